@@ -1,0 +1,108 @@
+// The one error type of the project: a message plus a chain of context texts,
+// passed up as a value. Callers add context as the error travels outward.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace ornix {
+
+class Error {
+ public:
+  Error() = default;
+  explicit Error(std::string message) : message_(std::move(message)) {}
+
+  const std::string& message() const { return message_; }
+  // Context texts, innermost first.
+  const std::vector<std::string>& context() const { return context_; }
+
+  // Adds an outer context text and returns the error, for `return err.with_context(...)`.
+  Error& with_context(std::string text) & {
+    context_.push_back(std::move(text));
+    return *this;
+  }
+  Error&& with_context(std::string text) && {
+    context_.push_back(std::move(text));
+    return std::move(*this);
+  }
+
+  // "outermost: ...: innermost: message"
+  std::string to_string() const;
+
+  bool operator==(const Error& other) const = default;
+
+ private:
+  std::string message_;
+  std::vector<std::string> context_;
+};
+
+// A value or an Error, in the spirit of std::expected.
+template <typename T>
+class [[nodiscard]] Result {
+ public:
+  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(Error error) : v_(std::in_place_index<1>, std::move(error)) {}
+
+  bool ok() const { return v_.index() == 0; }
+  explicit operator bool() const { return ok(); }
+
+  T& value() & { return std::get<0>(v_); }
+  const T& value() const& { return std::get<0>(v_); }
+  T&& value() && { return std::get<0>(std::move(v_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
+
+  Error& error() & { return std::get<1>(v_); }
+  const Error& error() const& { return std::get<1>(v_); }
+  Error&& error() && { return std::get<1>(std::move(v_)); }
+
+ private:
+  std::variant<T, Error> v_;
+};
+
+template <>
+class [[nodiscard]] Result<void> {
+ public:
+  Result() = default;
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
+
+  bool ok() const { return !failed_; }
+  explicit operator bool() const { return ok(); }
+  void value() const {}
+
+  Error& error() & { return error_; }
+  const Error& error() const& { return error_; }
+  Error&& error() && { return std::move(error_); }
+
+ private:
+  Error error_;
+  bool failed_ = false;
+};
+
+using Status = Result<void>;
+
+}  // namespace ornix
+
+// Returns the error of a failed Result from the enclosing function.
+#define ORNIX_TRY(expr)                                  \
+  do {                                                   \
+    auto&& ornix_try_result_ = (expr);                   \
+    if (!ornix_try_result_.ok())                         \
+      return std::move(ornix_try_result_).error();       \
+  } while (0)
+
+#define ORNIX_CONCAT_INNER_(a, b) a##b
+#define ORNIX_CONCAT_(a, b) ORNIX_CONCAT_INNER_(a, b)
+
+// ORNIX_ASSIGN_OR_RETURN(auto x, f()); declares x from the value or returns the error.
+#define ORNIX_ASSIGN_OR_RETURN(decl, expr)                                  \
+  auto ORNIX_CONCAT_(ornix_aor_, __LINE__) = (expr);                        \
+  if (!ORNIX_CONCAT_(ornix_aor_, __LINE__).ok())                            \
+    return std::move(ORNIX_CONCAT_(ornix_aor_, __LINE__)).error();          \
+  decl = std::move(ORNIX_CONCAT_(ornix_aor_, __LINE__)).value()
