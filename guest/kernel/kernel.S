@@ -1,0 +1,227 @@
+# The machine-mode kernel of the built-in guest.
+#
+# It starts the user program and serves its ecalls; it installs no trap handler, so any
+# exception of the user program ends the run. User ecalls are dispatched on the user's t0:
+#   0  halt:     a0 = halt word (halt type | user exit code << 16), a1 = address of the
+#                8-word output digest, copied to the global output slot before terminating
+#   1  syscall:  a0 = to-guest buffer, a1 = its length in words (at most 256),
+#                a2 = address of the zero-terminated syscall name, a3..a5 = arguments;
+#                returns the two reply words in a0 and a1
+#   2  sha-256:  a0 = input state, a1 = output state, a2 = data, a3 = block count;
+#                runs the compression accelerator in calls of at most 10 blocks
+#   6  bigint2:  forwarded to the BigInt2 accelerator with the user's registers
+#   7  poseidon2: a0..a3 forwarded to the Poseidon2 accelerator
+# Entries 3 to 5 are unused and end the run through the fatal routine.
+
+.equ REGS,        0xFFFF0000      # machine x0..x31 from here, user x0..x31 from +0x80
+.equ U_T0,        0x80 + 4 * 5
+.equ U_T1,        0x80 + 4 * 6
+.equ U_T2,        0x80 + 4 * 7
+.equ U_SP,        0x80 + 4 * 2
+.equ U_A0,        0x80 + 4 * 10
+.equ U_A1,        0x80 + 4 * 11
+.equ U_A2,        0x80 + 4 * 12
+.equ U_A3,        0x80 + 4 * 13
+.equ U_A4,        0x80 + 4 * 14
+.equ U_A5,        0x80 + 4 * 15
+.equ U_A6,        0x80 + 4 * 16
+.equ U_T3,        0x80 + 4 * 28
+.equ MEPC,        0x200
+.equ OUTPUT,      0x240
+.equ DISPATCH,    0xFFFF1000
+.equ USER_START,  0x00010000
+.equ STACK_TOP,   0xFFF00000
+
+.equ ECALL_TERMINATE, 0
+.equ ECALL_READ,      1
+.equ ECALL_WRITE,     2
+.equ ECALL_POSEIDON2, 3
+.equ ECALL_SHA,       4
+.equ ECALL_BIGINT,    5
+
+.section .rodata.messages, "a"
+# Each message: its length as a word, then its bytes.
+.balign 4
+msg_bad_ecall: .word 2f - 1f
+1: .ascii "kernel: unknown user ecall"
+2:
+.balign 4
+msg_bad_size:  .word 2f - 1f
+1: .ascii "kernel: syscall buffer larger than 256 words"
+2:
+.balign 4
+msg_bad_name:  .word 2f - 1f
+1: .ascii "kernel: syscall without a name"
+2:
+.balign 4
+msg_halt:      .word 2f - 1f
+1: .ascii "kernel: terminate returned"
+2:
+
+.section .text.start, "ax"
+.globl _start
+_start:
+    li    sp, STACK_TOP
+    la    t0, kernel_ecall
+    li    t1, DISPATCH
+    sw    t0, 0(t1)
+    li    t1, USER_START
+    lw    t0, 0(t1)               # user entry point, stored there by the loader
+    addi  t0, t0, -4              # mret resumes at MEPC + 4
+    li    t1, REGS
+    sw    t0, MEPC(t1)
+    mret
+
+.text
+kernel_ecall:
+    li    s11, REGS
+    lw    t0, U_T0(s11)
+    li    t1, 8
+    bgeu  t0, t1, bad_ecall
+    la    t1, ecall_table
+    slli  t0, t0, 2
+    add   t1, t1, t0
+    lw    t1, 0(t1)
+    jr    t1
+
+# t0 = 0
+user_halt:
+    lw    s0, U_A0(s11)
+    lw    s1, U_A1(s11)
+    li    t1, REGS + OUTPUT
+    li    t2, 8
+1:  lw    t3, 0(s1)
+    sw    t3, 0(t1)
+    addi  s1, s1, 4
+    addi  t1, t1, 4
+    addi  t2, t2, -1
+    bnez  t2, 1b
+    mv    a0, s0
+    li    a1, 0
+    li    a7, ECALL_TERMINATE
+    ecall
+    j     fatal_halt_returned
+
+# t0 = 1
+user_syscall:
+    lw    a1, U_A0(s11)
+    lw    a2, U_A1(s11)
+    li    t1, 256
+    bgtu  a2, t1, bad_syscall_size
+    slli  a2, a2, 2
+    lw    a0, U_A2(s11)
+    beqz  a0, bad_syscall_name
+    li    a7, ECALL_READ
+    ecall
+    li    a0, 0                   # fetch the reply pair of the syscall just made
+    la    a1, reply_words
+    li    a2, 8
+    li    a7, ECALL_READ
+    ecall
+    la    t1, reply_words
+    lw    t2, 0(t1)
+    sw    t2, U_A0(s11)
+    lw    t2, 4(t1)
+    sw    t2, U_A1(s11)
+    mret
+
+# t0 = 2
+user_sha:
+    lw    s0, U_A0(s11)           # input state
+    lw    s1, U_A1(s11)           # output state
+    lw    s2, U_A2(s11)           # data
+    lw    s3, U_A3(s11)           # blocks left
+    la    s4, sha_round_constants
+1:  beqz  s3, 2f
+    li    s5, 10
+    bgeu  s3, s5, 3f
+    mv    s5, s3
+3:  mv    a0, s0
+    mv    a1, s1
+    mv    a2, s2
+    mv    a3, s5
+    mv    a4, s4
+    li    a7, ECALL_SHA
+    ecall
+    sub   s3, s3, s5
+    slli  t1, s5, 6
+    add   s2, s2, t1
+    mv    s0, s1                  # later calls continue from the output state
+    j     1b
+2:  mret
+
+# t0 = 6
+user_bigint2:
+    mv    s10, sp
+    lw    sp, U_SP(s11)
+    li    t0, 0
+    lw    t1, U_T1(s11)
+    lw    t2, U_T2(s11)
+    lw    t3, U_T3(s11)
+    lw    a0, U_A0(s11)
+    lw    a1, U_A1(s11)
+    lw    a2, U_A2(s11)
+    lw    a3, U_A3(s11)
+    lw    a4, U_A4(s11)
+    lw    a5, U_A5(s11)
+    lw    a6, U_A6(s11)
+    li    a7, ECALL_BIGINT
+    ecall
+    mv    sp, s10
+    mret
+
+# t0 = 7
+user_poseidon2:
+    lw    a0, U_A0(s11)
+    lw    a1, U_A1(s11)
+    lw    a2, U_A2(s11)
+    lw    a3, U_A3(s11)
+    li    a7, ECALL_POSEIDON2
+    ecall
+    mret
+
+bad_ecall:
+    la    a1, msg_bad_ecall
+    j     fatal
+bad_syscall_size:
+    la    a1, msg_bad_size
+    j     fatal
+bad_syscall_name:
+    la    a1, msg_bad_name
+    j     fatal
+fatal_halt_returned:
+    la    a1, msg_halt
+    j     fatal
+
+# Reports the message at a1 (length word, then bytes) through host write and stops on an
+# illegal instruction.
+fatal:
+    lw    a2, 0(a1)
+    addi  a1, a1, 4
+    li    a0, 1
+    li    a7, ECALL_WRITE
+    ecall
+    .word 0                       # illegal instruction: the run ends here
+
+.section .rodata
+.balign 4
+ecall_table:
+    .word user_halt, user_syscall, user_sha, bad_ecall
+    .word bad_ecall, bad_ecall, user_bigint2, user_poseidon2
+
+# The 64 standard SHA-256 round constants, one little-endian word each.
+sha_round_constants:
+    .word 0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5
+    .word 0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174
+    .word 0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da
+    .word 0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967
+    .word 0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85
+    .word 0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070
+    .word 0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3
+    .word 0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2
+
+
+.section .data
+.balign 4
+reply_words:
+    .word 0, 0
