@@ -1,0 +1,121 @@
+// The portable Poseidon2 permutation and sponge, and the run-time choice of the batched kernels.
+#include "zkp/core/hash/poseidon2.h"
+
+#include <cstring>
+
+#include "common/fatal.h"
+#include "zkp/core/hash/poseidon2_kernels.h"
+#include "zkp/core/hash/poseidon2_rounds.h"
+
+namespace ornix {
+namespace poseidon2_detail {
+namespace {
+
+struct ScalarOps {
+  using T = uint32_t;
+  static T add(T a, T b) {
+    T s = a + b;
+    return s >= Fp::kP ? s - Fp::kP : s;
+  }
+  static T mul(T a, T b) { return Fp::reduce(static_cast<uint64_t>(a) * b); }
+  static T constant(uint32_t w) { return w; }
+};
+
+bool detect_avx2() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+void permute_words(uint32_t* s) { Poseidon2Rounds<ScalarOps>::permute(s); }
+
+void sponge_words(const uint32_t* elems, size_t n, size_t stride, uint32_t* digest) {
+  uint32_t s[kPoseidon2Width] = {};
+  size_t k = 0;
+  for (size_t i = 0; i < n; ++i) {
+    s[k++] = elems[i * stride];
+    if (k == kPoseidon2Rate) {
+      permute_words(s);
+      k = 0;
+    }
+  }
+  if (n == 0 || k != 0) {
+    for (; k < kPoseidon2Rate; ++k) s[k] = 0;
+    permute_words(s);
+  }
+  std::memcpy(digest, s, 8 * sizeof(uint32_t));
+}
+
+void permute_batch_scalar(uint32_t* states, size_t n) {
+  for (size_t i = 0; i < n; ++i) permute_words(states + kPoseidon2Width * i);
+}
+
+void hash_rows_scalar(const uint32_t* matrix, size_t col_stride, size_t rows, size_t cols,
+                      uint32_t* out) {
+  for (size_t r = 0; r < rows; ++r) sponge_words(matrix + r, cols, col_stride, out + 8 * r);
+}
+
+void hash_pairs_scalar(const uint32_t* in, size_t n, uint32_t* out) {
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t s[kPoseidon2Width] = {};
+    std::memcpy(s, in + 16 * i, 16 * sizeof(uint32_t));
+    permute_words(s);
+    std::memcpy(out + 8 * i, s, 8 * sizeof(uint32_t));
+  }
+}
+
+void check_reduced(const uint32_t* words, size_t n) {
+  uint32_t bad = 0;
+  for (size_t i = 0; i < n; ++i) bad |= words[i] > Fp::kP - 1;
+  if (bad) fatal("assertion failed: elem.is_reduced()");
+}
+
+}  // namespace poseidon2_detail
+
+using namespace poseidon2_detail;
+
+namespace {
+
+uint32_t* words_of(Poseidon2State* s) { return reinterpret_cast<uint32_t*>(s); }
+const uint32_t* words_of(const Fp* f) { return reinterpret_cast<const uint32_t*>(f); }
+const uint32_t* words_of(const Digest* d) { return reinterpret_cast<const uint32_t*>(d); }
+uint32_t* words_of(Digest* d) { return reinterpret_cast<uint32_t*>(d); }
+
+}  // namespace
+
+bool poseidon2_simd_enabled() {
+  static const bool enabled = detect_avx2();
+  return enabled;
+}
+
+void poseidon2_permute(Poseidon2State& state) { permute_words(words_of(&state)); }
+
+void poseidon2_permute_batch(Poseidon2State* states, size_t n) {
+  if (poseidon2_simd_enabled())
+    permute_batch_avx2(words_of(states), n);
+  else
+    permute_batch_scalar(words_of(states), n);
+}
+
+void poseidon2_hash_rows(const Fp* matrix, size_t col_stride, size_t rows, size_t cols, Digest* out) {
+  ORNIX_CHECK(cols <= 1 || col_stride >= rows, "poseidon2_hash_rows: column stride below row count");
+  if (poseidon2_simd_enabled())
+    hash_rows_avx2(words_of(matrix), col_stride, rows, cols, words_of(out));
+  else
+    hash_rows_scalar(words_of(matrix), col_stride, rows, cols, words_of(out));
+}
+
+void poseidon2_hash_pairs(const Digest* in, size_t n, Digest* out) {
+  check_reduced(words_of(in), 16 * n);
+  if (poseidon2_simd_enabled())
+    hash_pairs_avx2(words_of(in), n, words_of(out));
+  else
+    hash_pairs_scalar(words_of(in), n, words_of(out));
+}
+
+}  // namespace ornix

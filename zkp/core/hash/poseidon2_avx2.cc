@@ -1,0 +1,189 @@
+// The batched Poseidon2 kernels on AVX2: 8 states side by side, one state per 32-bit lane.
+// Built with -mavx2 and only entered after a run-time check, so this file uses raw words and
+// intrinsics only (no inline library code that another file could pick up compiled for AVX2).
+#include "zkp/core/hash/poseidon2_kernels.h"
+
+#ifdef __AVX2__
+
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "zkp/core/hash/poseidon2_rounds.h"
+
+namespace ornix::poseidon2_detail {
+namespace {
+
+constexpr uint32_t kP = 0x78000001;
+constexpr uint32_t kPInv = 0x88000001;  // p^-1 mod 2^32
+constexpr size_t kLanes = 8;
+constexpr size_t kWidth = 24;
+constexpr size_t kRate = 16;
+
+inline __m256i odd_to_even(__m256i x) {
+  return _mm256_castps_si256(_mm256_movehdup_ps(_mm256_castsi256_ps(x)));
+}
+
+struct AvxOps {
+  using T = __m256i;
+
+  // Inputs below p; a + b < 2^32, and the result is the smaller of a + b and a + b - p.
+  static inline T add(T a, T b) {
+    const T p = _mm256_set1_epi32(static_cast<int>(kP));
+    T s = _mm256_add_epi32(a, b);
+    return _mm256_min_epu32(s, _mm256_sub_epi32(s, p));
+  }
+
+  // Montgomery product per lane: with t = a * b and q = t * p^-1 mod 2^32, the low words of t
+  // and q * p agree, so (t - q * p) / 2^32 is the difference of the high words, in (-p, p).
+  static inline T mul(T a, T b) {
+    const T p = _mm256_set1_epi32(static_cast<int>(kP));
+    const T pinv = _mm256_set1_epi32(static_cast<int>(kPInv));
+    T t_evn = _mm256_mul_epu32(a, b);
+    T t_odd = _mm256_mul_epu32(odd_to_even(a), odd_to_even(b));
+    T qp_evn = _mm256_mul_epu32(_mm256_mul_epu32(t_evn, pinv), p);
+    T qp_odd = _mm256_mul_epu32(_mm256_mul_epu32(t_odd, pinv), p);
+    T d_evn = _mm256_sub_epi32(t_evn, qp_evn);  // difference in the odd 32-bit halves
+    T d_odd = _mm256_sub_epi32(t_odd, qp_odd);
+    T d = _mm256_blend_epi32(odd_to_even(d_evn), d_odd, 0b10101010);
+    return _mm256_min_epu32(d, _mm256_add_epi32(d, p));
+  }
+
+  static inline T constant(uint32_t w) { return _mm256_set1_epi32(static_cast<int>(w)); }
+};
+
+using Rounds = Poseidon2Rounds<AvxOps>;
+
+// Transposes the 8x8 word block rows[0..8) in place.
+inline void transpose8(__m256i* r) {
+  __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  __m256i t4 = _mm256_unpacklo_epi32(r[4], r[5]), t5 = _mm256_unpackhi_epi32(r[4], r[5]);
+  __m256i t6 = _mm256_unpacklo_epi32(r[6], r[7]), t7 = _mm256_unpackhi_epi32(r[6], r[7]);
+  __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+  __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+  __m256i u4 = _mm256_unpacklo_epi64(t4, t6), u5 = _mm256_unpackhi_epi64(t4, t6);
+  __m256i u6 = _mm256_unpacklo_epi64(t5, t7), u7 = _mm256_unpackhi_epi64(t5, t7);
+  r[0] = _mm256_permute2x128_si256(u0, u4, 0x20);
+  r[1] = _mm256_permute2x128_si256(u1, u5, 0x20);
+  r[2] = _mm256_permute2x128_si256(u2, u6, 0x20);
+  r[3] = _mm256_permute2x128_si256(u3, u7, 0x20);
+  r[4] = _mm256_permute2x128_si256(u0, u4, 0x31);
+  r[5] = _mm256_permute2x128_si256(u1, u5, 0x31);
+  r[6] = _mm256_permute2x128_si256(u2, u6, 0x31);
+  r[7] = _mm256_permute2x128_si256(u3, u7, 0x31);
+}
+
+inline __m256i load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void store(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+
+// Eight consecutive 24-word states, permuted in place.
+void permute8(uint32_t* states) {
+  __m256i s[kWidth];
+  for (size_t b = 0; b < 3; ++b) {
+    __m256i* blk = s + 8 * b;
+    for (size_t j = 0; j < kLanes; ++j) blk[j] = load(states + kWidth * j + 8 * b);
+    transpose8(blk);
+  }
+  Rounds::permute(s);
+  for (size_t b = 0; b < 3; ++b) {
+    __m256i* blk = s + 8 * b;
+    transpose8(blk);
+    for (size_t j = 0; j < kLanes; ++j) store(states + kWidth * j + 8 * b, blk[j]);
+  }
+}
+
+// Lane mask with the first `lanes` lanes set.
+inline __m256i lane_mask(size_t lanes) {
+  const __m256i idx = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(lanes)), idx);
+}
+
+// Digests of `lanes` (1 to 8) rows starting at matrix[0]: column c of the band is the
+// vector at matrix + c * col_stride.
+void hash_rows8(const uint32_t* matrix, size_t col_stride, size_t cols, size_t lanes, uint32_t* out) {
+  __m256i s[kWidth];
+  for (size_t i = 0; i < kWidth; ++i) s[i] = _mm256_setzero_si256();
+  const bool full = lanes == kLanes;
+  const __m256i mask = lane_mask(lanes);
+  size_t k = 0;
+  for (size_t c = 0; c < cols; ++c) {
+    const uint32_t* col = matrix + c * col_stride;
+    s[k] = full ? load(col) : _mm256_maskload_epi32(reinterpret_cast<const int*>(col), mask);
+    if (++k == kRate) {
+      Rounds::permute(s);
+      k = 0;
+    }
+  }
+  if (cols == 0 || k != 0) {
+    for (; k < kRate; ++k) s[k] = _mm256_setzero_si256();
+    Rounds::permute(s);
+  }
+  transpose8(s);
+  for (size_t j = 0; j < lanes; ++j) store(out + 8 * j, s[j]);
+}
+
+// Eight pairs: in holds 16 digests (pair j = digests 2j and 2j + 1), out receives 8.
+void hash_pairs8(const uint32_t* in, uint32_t* out) {
+  __m256i s[kWidth];
+  for (size_t j = 0; j < kLanes; ++j) {
+    s[j] = load(in + 16 * j);
+    s[8 + j] = load(in + 16 * j + 8);
+  }
+  transpose8(s);
+  transpose8(s + 8);
+  for (size_t i = 16; i < kWidth; ++i) s[i] = _mm256_setzero_si256();
+  Rounds::permute(s);
+  transpose8(s);
+  for (size_t j = 0; j < kLanes; ++j) store(out + 8 * j, s[j]);
+}
+
+}  // namespace
+
+void permute_batch_avx2(uint32_t* states, size_t n) {
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) permute8(states + kWidth * i);
+  if (i < n) {
+    alignas(32) uint32_t buf[kLanes * kWidth] = {};
+    std::memcpy(buf, states + kWidth * i, (n - i) * kWidth * sizeof(uint32_t));
+    permute8(buf);
+    std::memcpy(states + kWidth * i, buf, (n - i) * kWidth * sizeof(uint32_t));
+  }
+}
+
+void hash_rows_avx2(const uint32_t* matrix, size_t col_stride, size_t rows, size_t cols,
+                    uint32_t* out) {
+  for (size_t r = 0; r < rows; r += kLanes) {
+    size_t lanes = rows - r < kLanes ? rows - r : kLanes;
+    hash_rows8(matrix + r, col_stride, cols, lanes, out + 8 * r);
+  }
+}
+
+void hash_pairs_avx2(const uint32_t* in, size_t n, uint32_t* out) {
+  size_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) hash_pairs8(in + 16 * i, out + 8 * i);
+  if (i < n) {
+    alignas(32) uint32_t src[kLanes * 16] = {};
+    alignas(32) uint32_t dst[kLanes * 8];
+    std::memcpy(src, in + 16 * i, (n - i) * 16 * sizeof(uint32_t));
+    hash_pairs8(src, dst);
+    std::memcpy(out + 8 * i, dst, (n - i) * 8 * sizeof(uint32_t));
+  }
+}
+
+}  // namespace ornix::poseidon2_detail
+
+#else  // No AVX2 in this build: never selected at run time; the entry points forward.
+
+namespace ornix::poseidon2_detail {
+
+void permute_batch_avx2(uint32_t* states, size_t n) { permute_batch_scalar(states, n); }
+void hash_rows_avx2(const uint32_t* matrix, size_t col_stride, size_t rows, size_t cols,
+                    uint32_t* out) {
+  hash_rows_scalar(matrix, col_stride, rows, cols, out);
+}
+void hash_pairs_avx2(const uint32_t* in, size_t n, uint32_t* out) { hash_pairs_scalar(in, n, out); }
+
+}  // namespace ornix::poseidon2_detail
+
+#endif

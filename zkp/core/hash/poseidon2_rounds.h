@@ -1,0 +1,105 @@
+// Internal to the hash library: the Poseidon2 round structure written once over an element
+// type, instantiated for single Fp values (portable code) and for 8-lane AVX2 vectors.
+//
+// `Ops` supplies the element type `T` and static `add`, `mul` and `constant` (a T holding a
+// Montgomery word in every lane). Every T holds reduced values (below p) in every lane.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "zkp/core/hash/poseidon2_constants.h"
+
+namespace ornix::poseidon2_detail {
+
+// The constants as plain Montgomery words, fixed at compile time, so that the vector kernels
+// read them without touching Fp.
+struct RawConstants {
+  uint32_t full[2 * kPoseidon2FullRoundsHalf][24];
+  uint32_t partial[kPoseidon2PartialRounds];
+  uint32_t diag[24];
+};
+
+constexpr RawConstants make_raw_constants() {
+  RawConstants c{};
+  for (size_t r = 0; r < kPoseidon2FullRoundsHalf; ++r) {
+    for (size_t i = 0; i < 24; ++i) {
+      c.full[r][i] = kPoseidon2RoundConstants[r][i].raw();
+      c.full[kPoseidon2FullRoundsHalf + r][i] =
+          kPoseidon2RoundConstants[kPoseidon2FullRoundsHalf + kPoseidon2PartialRounds + r][i].raw();
+    }
+  }
+  for (size_t r = 0; r < kPoseidon2PartialRounds; ++r)
+    c.partial[r] = kPoseidon2RoundConstants[kPoseidon2FullRoundsHalf + r][0].raw();
+  for (size_t i = 0; i < 24; ++i) c.diag[i] = kPoseidon2InternalDiag[i].raw();
+  return c;
+}
+
+inline constexpr RawConstants kRawConstants = make_raw_constants();
+
+template <class Ops>
+struct Poseidon2Rounds {
+  using T = typename Ops::T;
+
+  static inline T sbox(T x) {
+    T x2 = Ops::mul(x, x);
+    T x4 = Ops::mul(x2, x2);
+    T x6 = Ops::mul(x2, x4);
+    return Ops::mul(x, x6);
+  }
+
+  // The 4x4 block: t0 = x0 + x1; t1 = x2 + x3; t2 = 2x1 + t1; t3 = 2x3 + t0;
+  // t4 = 4t1 + t3; t5 = 4t0 + t2; result (t3 + t5, t5, t2 + t4, t4).
+  static inline void block4(T* x) {
+    T t0 = Ops::add(x[0], x[1]);
+    T t1 = Ops::add(x[2], x[3]);
+    T t2 = Ops::add(Ops::add(x[1], x[1]), t1);
+    T t3 = Ops::add(Ops::add(x[3], x[3]), t0);
+    T t1x2 = Ops::add(t1, t1);
+    T t0x2 = Ops::add(t0, t0);
+    T t4 = Ops::add(Ops::add(t1x2, t1x2), t3);
+    T t5 = Ops::add(Ops::add(t0x2, t0x2), t2);
+    x[0] = Ops::add(t3, t5);
+    x[1] = t5;
+    x[2] = Ops::add(t2, t4);
+    x[3] = t4;
+  }
+
+  // Six 4x4 blocks, then the k-th element of every block gets the sum of all k-th elements.
+  static inline void external_layer(T* s) {
+    for (size_t g = 0; g < 6; ++g) block4(s + 4 * g);
+    for (size_t k = 0; k < 4; ++k) {
+      T sum = Ops::add(Ops::add(Ops::add(s[k], s[4 + k]), Ops::add(s[8 + k], s[12 + k])),
+                       Ops::add(s[16 + k], s[20 + k]));
+      for (size_t g = 0; g < 6; ++g) s[4 * g + k] = Ops::add(s[4 * g + k], sum);
+    }
+  }
+
+  // x(i) -> D(i) * x(i) + sum of all x.
+  static inline void internal_layer(T* s) {
+    T p[12];
+    for (size_t i = 0; i < 12; ++i) p[i] = Ops::add(s[2 * i], s[2 * i + 1]);
+    for (size_t i = 0; i < 6; ++i) p[i] = Ops::add(p[2 * i], p[2 * i + 1]);
+    T sum = Ops::add(Ops::add(Ops::add(p[0], p[1]), Ops::add(p[2], p[3])), Ops::add(p[4], p[5]));
+    for (size_t i = 0; i < 24; ++i)
+      s[i] = Ops::add(Ops::mul(s[i], Ops::constant(kRawConstants.diag[i])), sum);
+  }
+
+  static inline void full_round(T* s, const uint32_t* rc) {
+    for (size_t i = 0; i < 24; ++i) s[i] = sbox(Ops::add(s[i], Ops::constant(rc[i])));
+    external_layer(s);
+  }
+
+  static inline void permute(T* s) {
+    external_layer(s);
+    for (size_t r = 0; r < kPoseidon2FullRoundsHalf; ++r) full_round(s, kRawConstants.full[r]);
+    for (size_t r = 0; r < kPoseidon2PartialRounds; ++r) {
+      s[0] = sbox(Ops::add(s[0], Ops::constant(kRawConstants.partial[r])));
+      internal_layer(s);
+    }
+    for (size_t r = kPoseidon2FullRoundsHalf; r < 2 * kPoseidon2FullRoundsHalf; ++r)
+      full_round(s, kRawConstants.full[r]);
+  }
+};
+
+}  // namespace ornix::poseidon2_detail
