@@ -55,8 +55,8 @@ using EcallStats = std::array<EcallStat, ECALL_KIND_COUNT>;
 // The base of a segment's work nonce: a 160-bit number (five words, least
 // significant first) and a 64-bit number; the segment index completes it.
 struct WorkNonceBase {
-  std::array<uint32_t, 5> n160{};
-  uint64_t n64 = 0;
+  std::array<uint32_t, 5> log{};  // least significant word first
+  uint64_t job = 0;
   bool operator==(const WorkNonceBase&) const = default;
 };
 
@@ -120,8 +120,9 @@ class Executor {
 
   // ---- cycle counters
   uint64_t run_user_cycles() const { return run_user_cycles_; }
-  uint32_t segment_user_cycles() const { return segment_user_cycles_; }
-  void set_segment_user_cycles(uint32_t n) { segment_user_cycles_ = n; }
+  // Held in 64 bits so that no accelerator cost can wrap the split test.
+  uint64_t segment_user_cycles() const { return segment_user_cycles_; }
+  void set_segment_user_cycles(uint64_t n) { segment_user_cycles_ = n; }
   // Adds n to the run's and the segment's user-cycle counts (no flush).
   void add_user_cycles(uint64_t n);
   EcallStats& ecall_stats() { return ecall_stats_; }
@@ -181,7 +182,7 @@ class Executor {
   uint32_t mode_ = USER_MODE;
   uint32_t user_pc_ = 0;
   uint64_t run_user_cycles_ = 0;
-  uint32_t segment_user_cycles_ = 0;
+  uint64_t segment_user_cycles_ = 0;
   std::unique_ptr<PagedMemory> memory_;
   TraceCallbacks callbacks_;
   SyscallHost* syscalls_ = nullptr;
