@@ -4,8 +4,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <span>
 #include <string>
+#include <variant>
+#include <vector>
 
 namespace ornix {
 
@@ -46,5 +49,21 @@ struct Digest {
 };
 
 static_assert(sizeof(Digest) == 32);
+
+// The display form, written as one piece: width and fill requests of the stream are ignored.
+inline std::ostream& operator<<(std::ostream& os, const Digest& d) {
+  const std::string hex = d.to_hex();
+  os.width(0);
+  return os.write(hex.data(), static_cast<std::streamsize>(hex.size()));
+}
+
+// Exactly eight words make a digest (w0 ... w7 in order). Any other length is handed back
+// unchanged, for the caller to report as it sees fit.
+inline std::variant<Digest, std::vector<uint32_t>> digest_from_words(std::vector<uint32_t> words) {
+  if (words.size() != 8) return words;
+  Digest d;
+  for (size_t i = 0; i < 8; ++i) d.words[i] = words[i];
+  return d;
+}
 
 }  // namespace ornix

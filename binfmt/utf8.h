@@ -1,0 +1,15 @@
+// Strict UTF-8 validation: no overlong forms, no surrogates, nothing above U+10FFFF.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace ornix {
+
+bool is_valid_utf8(std::span<const uint8_t> bytes);
+inline bool is_valid_utf8(std::string_view text) {
+  return is_valid_utf8(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+}
+
+}  // namespace ornix
