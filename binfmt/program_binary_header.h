@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "binfmt/semver.h"
+#include "common/semver.h"
 #include "common/error.h"
 
 namespace ornix {

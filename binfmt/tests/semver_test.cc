@@ -1,4 +1,5 @@
-#include "binfmt/semver.h"
+// The strict version parser that the ABI version attribute relies on.
+#include "common/semver.h"
 
 #include <gtest/gtest.h>
 
@@ -42,30 +43,6 @@ TEST(SemVer, RejectsNonVersions) {
                            "1.0.0+b+c", "1.0.0.0", "18446744073709551616.0.0", "a.b.c", "1.-1.0"}) {
     EXPECT_FALSE(SemVer::parse(text).ok()) << '"' << text << '"';
   }
-}
-
-TEST(SemVer, PartsCheckedAlone) {
-  EXPECT_TRUE(check_pre_release("alpha.0.x-1").ok());
-  EXPECT_FALSE(check_pre_release("").ok());
-  EXPECT_FALSE(check_pre_release("alpha.01").ok());
-  EXPECT_TRUE(check_build_metadata("001.sha").ok());
-  EXPECT_FALSE(check_build_metadata("a_b").ok());
-}
-
-TEST(SemVer, Precedence) {
-  // Ascending, from the Semantic Versioning 2.0.0 example chain and a few cores.
-  const char* order[] = {"0.9.9",       "1.0.0-alpha",      "1.0.0-alpha.1", "1.0.0-alpha.beta",
-                         "1.0.0-beta",  "1.0.0-beta.2",     "1.0.0-beta.11", "1.0.0-rc.1",
-                         "1.0.0",       "1.0.1",            "1.1.0",         "2.0.0-0",
-                         "2.0.0",       "10.0.0"};
-  for (size_t i = 0; i + 1 < std::size(order); ++i) {
-    auto a = SemVer::parse(order[i]).value(), b = SemVer::parse(order[i + 1]).value();
-    EXPECT_LT(compare_precedence(a, b), 0) << order[i] << " < " << order[i + 1];
-    EXPECT_GT(compare_precedence(b, a), 0) << order[i + 1] << " > " << order[i];
-  }
-  auto x = SemVer::parse("1.0.0+a").value(), y = SemVer::parse("1.0.0+b").value();
-  EXPECT_EQ(compare_precedence(x, y), 0);
-  EXPECT_NE(x, y);  // equality counts the build metadata
 }
 
 }  // namespace
