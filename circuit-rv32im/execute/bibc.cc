@@ -3,18 +3,13 @@
 #include <gmpxx.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
-namespace ornix {
+#include "circuit-rv32im/execute/memory_map.h"
+
+namespace ornix::rv32im {
 
 namespace {
-
-std::string hex32(uint32_t v) {
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "0x%08x", v);
-  return buf;
-}
 
 // Little-endian reads from the program bytes; running past the end is the platform's
 // unexpected-end error.
@@ -80,7 +75,7 @@ Result<BlockRef> resolve_ref(const BibcProgram& p, const BibcOp& op, BibcMemory&
   uint32_t reg = bibc_ref_register(op.a);
   if (reg >= 32) return Error("Invalid BigInt2 register");
   uint32_t base = memory.machine_register(reg);
-  if (base % 4 != 0) return Error(hex32(base) + " is an unaligned address");
+  if (base % 4 != 0) return Error(hex_addr(base) + " is an unaligned address");
   uint32_t w = base / 4 + 4 * bibc_ref_offset(op.a);
   if (w < 0x4000 || (w >= 0x2FFFC000 && mode != 1)) return Error("Invalid bigint address");
   return BlockRef{p.types[op.type_index].byte_count(), w};
@@ -244,4 +239,4 @@ Result<BigIntWitness> BibcProgram::eval(BibcMemory& memory, uint32_t mode) const
   return witness;
 }
 
-}  // namespace ornix
+}  // namespace ornix::rv32im

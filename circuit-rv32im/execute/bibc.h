@@ -12,7 +12,7 @@
 
 #include "common/error.h"
 
-namespace ornix {
+namespace ornix::rv32im {
 
 inline constexpr uint32_t kBibcMagic = 0x63626962;  // "bibc"
 inline constexpr uint32_t kBibcVersion = 1;
@@ -84,4 +84,4 @@ struct BibcProgram {
   Result<BigIntWitness> eval(BibcMemory& memory, uint32_t mode) const;
 };
 
-}  // namespace ornix
+}  // namespace ornix::rv32im
