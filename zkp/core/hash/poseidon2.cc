@@ -18,7 +18,8 @@ struct ScalarOps {
     return s >= Fp::kP ? s - Fp::kP : s;
   }
   static T mul(T a, T b) { return Fp::reduce(static_cast<uint64_t>(a) * b); }
-  static T constant(uint32_t w) { return w; }
+  static T mul_diag(T a, size_t i) { return mul(a, kRawConstants.diag[i]); }
+  static T constant(const uint32_t& w) { return w; }
 };
 
 bool detect_avx2() {

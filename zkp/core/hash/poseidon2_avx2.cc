@@ -24,6 +24,21 @@ inline __m256i odd_to_even(__m256i x) {
   return _mm256_castps_si256(_mm256_movehdup_ps(_mm256_castsi256_ps(x)));
 }
 
+// Constants reach the kernels as broadcasts from memory. The empty asm statements hide their
+// values from the optimiser, which would otherwise rebuild each one from an immediate (three
+// vector-pipe instructions instead of one load) or turn products by p into shift sequences.
+inline __m256i broadcast(const uint32_t& word) {
+  const uint32_t* p = &word;
+  asm("" : "+r"(p));
+  return _mm256_set1_epi32(static_cast<int>(*p));
+}
+
+inline __m256i opaque(uint32_t word) {
+  __m256i v = _mm256_set1_epi32(static_cast<int>(word));
+  asm("" : "+x"(v));
+  return v;
+}
+
 struct AvxOps {
   using T = __m256i;
 
@@ -49,7 +64,21 @@ struct AvxOps {
     return _mm256_min_epu32(d, _mm256_add_epi32(d, p));
   }
 
-  static inline T constant(uint32_t w) { return _mm256_set1_epi32(static_cast<int>(w)); }
+  // Shoup's product with the canonical diagonal entry d = D(i): q = hi(a * floor(d 2^32 / p))
+  // is the quotient of a * d by p or one below it, so a * d - q * p, computed modulo 2^32,
+  // lies in [0, 2p). Two single-uop low products replace two of the Montgomery products.
+  static inline T mul_diag(T a, size_t i) {
+    const T p = opaque(kP);
+    const T d = broadcast(kRawConstants.diag_canonical[i]);
+    const T shoup = broadcast(kRawConstants.diag_shoup[i]);
+    T h_evn = _mm256_mul_epu32(a, shoup);
+    T h_odd = _mm256_mul_epu32(odd_to_even(a), shoup);
+    T q = _mm256_blend_epi32(odd_to_even(h_evn), h_odd, 0b10101010);
+    T r = _mm256_sub_epi32(_mm256_mullo_epi32(a, d), _mm256_mullo_epi32(q, p));
+    return _mm256_min_epu32(r, _mm256_sub_epi32(r, p));
+  }
+
+  static inline T constant(const uint32_t& w) { return broadcast(w); }
 };
 
 using Rounds = Poseidon2Rounds<AvxOps>;

@@ -1,8 +1,9 @@
 // Internal to the hash library: the Poseidon2 round structure written once over an element
 // type, instantiated for single Fp values (portable code) and for 8-lane AVX2 vectors.
 //
-// `Ops` supplies the element type `T` and static `add`, `mul` and `constant` (a T holding a
-// Montgomery word in every lane). Every T holds reduced values (below p) in every lane.
+// `Ops` supplies the element type `T` and static `add`, `mul`, `mul_diag` (the product with
+// internal diagonal entry i) and `constant` (a T holding a Montgomery word in every lane).
+// Every T holds reduced values (below p) in every lane.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +19,10 @@ struct RawConstants {
   uint32_t full[2 * kPoseidon2FullRoundsHalf][24];
   uint32_t partial[kPoseidon2PartialRounds];
   uint32_t diag[24];
+  // The diagonal as canonical integers d and their Shoup quotients floor(d * 2^32 / p): the
+  // product of a Montgomery word with the integer d is the Montgomery word of the product.
+  uint32_t diag_canonical[24];
+  uint32_t diag_shoup[24];
 };
 
 constexpr RawConstants make_raw_constants() {
@@ -31,7 +36,11 @@ constexpr RawConstants make_raw_constants() {
   }
   for (size_t r = 0; r < kPoseidon2PartialRounds; ++r)
     c.partial[r] = kPoseidon2RoundConstants[kPoseidon2FullRoundsHalf + r][0].raw();
-  for (size_t i = 0; i < 24; ++i) c.diag[i] = kPoseidon2InternalDiag[i].raw();
+  for (size_t i = 0; i < 24; ++i) {
+    c.diag[i] = kPoseidon2InternalDiag[i].raw();
+    c.diag_canonical[i] = kPoseidon2InternalDiag[i].as_u32();
+    c.diag_shoup[i] = static_cast<uint32_t>((uint64_t(c.diag_canonical[i]) << 32) / Fp::kP);
+  }
   return c;
 }
 
@@ -46,6 +55,19 @@ struct Poseidon2Rounds {
     T x4 = Ops::mul(x2, x2);
     T x6 = Ops::mul(x2, x4);
     return Ops::mul(x, x6);
+  }
+
+  // The S-box on 8 elements in lock-step, so that independent products interleave.
+  static inline void sbox8(T* x) {
+    T x2[8], x6[8];
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) x2[k] = Ops::mul(x[k], x[k]);
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) x6[k] = Ops::mul(x2[k], x2[k]);
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) x6[k] = Ops::mul(x2[k], x6[k]);
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) x[k] = Ops::mul(x[k], x6[k]);
   }
 
   // The 4x4 block: t0 = x0 + x1; t1 = x2 + x3; t2 = 2x1 + t1; t3 = 2x3 + t0;
@@ -65,38 +87,59 @@ struct Poseidon2Rounds {
     x[3] = t4;
   }
 
-  // Six 4x4 blocks, then the k-th element of every block gets the sum of all k-th elements.
-  static inline void external_layer(T* s) {
-    for (size_t g = 0; g < 6; ++g) block4(s + 4 * g);
+  // The k-th element of every 4x4 block gets the sum of all k-th elements.
+  static inline void add_block_sums(T* s) {
+#pragma GCC unroll 4
     for (size_t k = 0; k < 4; ++k) {
       T sum = Ops::add(Ops::add(Ops::add(s[k], s[4 + k]), Ops::add(s[8 + k], s[12 + k])),
                        Ops::add(s[16 + k], s[20 + k]));
+#pragma GCC unroll 6
       for (size_t g = 0; g < 6; ++g) s[4 * g + k] = Ops::add(s[4 * g + k], sum);
     }
   }
 
-  // x(i) -> D(i) * x(i) + sum of all x.
-  static inline void internal_layer(T* s) {
-    T p[12];
-    for (size_t i = 0; i < 12; ++i) p[i] = Ops::add(s[2 * i], s[2 * i + 1]);
-    for (size_t i = 0; i < 6; ++i) p[i] = Ops::add(p[2 * i], p[2 * i + 1]);
-    T sum = Ops::add(Ops::add(Ops::add(p[0], p[1]), Ops::add(p[2], p[3])), Ops::add(p[4], p[5]));
-    for (size_t i = 0; i < 24; ++i)
-      s[i] = Ops::add(Ops::mul(s[i], Ops::constant(kRawConstants.diag[i])), sum);
+  // Six 4x4 blocks, then the block sums.
+  static inline void external_layer(T* s) {
+#pragma GCC unroll 6
+    for (size_t g = 0; g < 6; ++g) block4(s + 4 * g);
+    add_block_sums(s);
   }
 
+  // Each third of the state goes through its S-boxes and then its two 4x4 blocks, so that
+  // the additions of one third overlap the products of the next.
   static inline void full_round(T* s, const uint32_t* rc) {
-    for (size_t i = 0; i < 24; ++i) s[i] = sbox(Ops::add(s[i], Ops::constant(rc[i])));
-    external_layer(s);
+#pragma GCC unroll 3
+    for (size_t b = 0; b < 24; b += 8) {
+#pragma GCC unroll 8
+      for (size_t i = b; i < b + 8; ++i) s[i] = Ops::add(s[i], Ops::constant(rc[i]));
+      sbox8(s + b);
+      block4(s + b);
+      block4(s + b + 4);
+    }
+    add_block_sums(s);
+  }
+
+  // S-box on element 0, then x(i) -> D(i) * x(i) + sum of all x. The sum of elements 1-23
+  // does not wait for the S-box, which keeps the round's critical path short.
+  static inline void partial_round(T* s, uint32_t rc) {
+    T p[12];
+#pragma GCC unroll 11
+    for (size_t i = 0; i < 11; ++i) p[i] = Ops::add(s[2 * i + 1], s[2 * i + 2]);
+    p[11] = s[23];
+#pragma GCC unroll 6
+    for (size_t i = 0; i < 6; ++i) p[i] = Ops::add(p[2 * i], p[2 * i + 1]);
+    T rest = Ops::add(Ops::add(Ops::add(p[0], p[1]), Ops::add(p[2], p[3])), Ops::add(p[4], p[5]));
+    T x0 = sbox(Ops::add(s[0], Ops::constant(rc)));
+    T sum = Ops::add(x0, rest);
+    s[0] = Ops::add(Ops::mul_diag(x0, 0), sum);
+#pragma GCC unroll 23
+    for (size_t i = 1; i < 24; ++i) s[i] = Ops::add(Ops::mul_diag(s[i], i), sum);
   }
 
   static inline void permute(T* s) {
     external_layer(s);
     for (size_t r = 0; r < kPoseidon2FullRoundsHalf; ++r) full_round(s, kRawConstants.full[r]);
-    for (size_t r = 0; r < kPoseidon2PartialRounds; ++r) {
-      s[0] = sbox(Ops::add(s[0], Ops::constant(kRawConstants.partial[r])));
-      internal_layer(s);
-    }
+    for (size_t r = 0; r < kPoseidon2PartialRounds; ++r) partial_round(s, kRawConstants.partial[r]);
     for (size_t r = kPoseidon2FullRoundsHalf; r < 2 * kPoseidon2FullRoundsHalf; ++r)
       full_round(s, kRawConstants.full[r]);
   }
