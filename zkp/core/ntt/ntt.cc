@@ -7,6 +7,7 @@
 
 #include "common/fatal.h"
 #include "zkp/core/ntt/bit_reverse.h"
+#include "zkp/core/ntt/ntt_block.h"
 #include "zkp/core/ntt/ntt_kernels.h"
 
 namespace ornix {
@@ -70,6 +71,20 @@ void ntt_expand(std::span<Fp> out, std::span<const Fp> in, size_t out_size, size
     const Fp* s = in.data() + p * in_size;
     for (size_t j = 0; j < len; ++j) o[j] = s[j >> expand_bits];
   }
+}
+
+void ntt_expand_evaluate_block(std::span<Fp> out, std::span<const Fp> in, uint32_t expand_bits) {
+  uint32_t n = ntt_log2_checked(out.size());
+  if (expand_bits > n || (in.size() << expand_bits) != out.size())
+    fatal("ntt_expand_evaluate_block: " + std::to_string(in.size()) + " coefficients expanded by 2^" +
+          std::to_string(expand_bits) + " do not fill a block of " + std::to_string(out.size()));
+  ntt_detail::ntt_kernels().forward(words(out.data()), words(in.data()), n, expand_bits,
+                                    ntt_detail::forward_twiddles_for(n));
+}
+
+void fp_mul_by_factors(std::span<Fp> io, std::span<const Fp> factors, Fp s) {
+  if (factors.size() != io.size()) fatal("fp_mul_by_factors: sizes differ");
+  ntt_detail::ntt_kernels().mul_factors(words(io.data()), words(factors.data()), s.raw(), io.size());
 }
 
 namespace {

@@ -1,0 +1,27 @@
+// The process-wide byte count of all compute buffers: the total of the live tracked vectors
+// and the highest total seen. One mutex guards both; it is a leaf lock held for one update.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+namespace ornix {
+
+class MemoryTracker {
+ public:
+  // The one instance of the process, created on first use and never destroyed.
+  static MemoryTracker& global();
+
+  void add(int64_t bytes);
+  void sub(int64_t bytes);
+
+  int64_t total() const;
+  int64_t peak() const;
+
+ private:
+  mutable std::mutex mu_;
+  int64_t total_ = 0;
+  int64_t peak_ = 0;
+};
+
+}  // namespace ornix

@@ -1,0 +1,82 @@
+// A vector of trivially copyable elements whose allocation is counted by the process-wide
+// MemoryTracker: capacity x element size bytes are added on creation and subtracted on
+// destruction. The capacity always equals the length.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <span>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include "common/fatal.h"
+#include "zkp/hal/memory_tracker.h"
+
+namespace ornix {
+
+template <typename T>
+class TrackedVec {
+  static_assert(std::is_trivially_copyable_v<T>, "tracked vectors hold plain words");
+
+ public:
+  TrackedVec() = default;
+
+  // n elements whose bytes are all zero (the zero value of every element type used here).
+  // Fresh pages come zeroed from the system, so large vectors cost nothing until touched.
+  explicit TrackedVec(size_t n) : size_(n) {
+    if (n != 0) {
+      check_bytes(n);
+      data_ = static_cast<T*>(std::calloc(n, sizeof(T)));
+      if (data_ == nullptr) fatal("memory allocation of " + std::to_string(n * sizeof(T)) + " bytes failed");
+    }
+    MemoryTracker::global().add(tracked_bytes());
+  }
+
+  explicit TrackedVec(std::span<const T> src) : TrackedVec(src.size()) {
+    if (!src.empty()) std::memcpy(data_, src.data(), src.size() * sizeof(T));
+  }
+
+  TrackedVec(TrackedVec&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+  TrackedVec& operator=(TrackedVec&& other) noexcept {
+    if (this != &other) {
+      release();
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+    }
+    return *this;
+  }
+  TrackedVec(const TrackedVec&) = delete;
+  TrackedVec& operator=(const TrackedVec&) = delete;
+
+  ~TrackedVec() { release(); }
+
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  size_t size() const { return size_; }
+  int64_t tracked_bytes() const { return static_cast<int64_t>(size_ * sizeof(T)); }
+
+ private:
+  static void check_bytes(size_t n) {
+    if (n > static_cast<size_t>(std::numeric_limits<int64_t>::max()) / sizeof(T))
+      fatal("memory allocation of " + std::to_string(n) + " elements of " +
+            std::to_string(sizeof(T)) + " bytes overflows");
+  }
+
+  void release() {
+    if (data_ == nullptr && size_ == 0) return;
+    MemoryTracker::global().sub(tracked_bytes());
+    std::free(data_);
+    data_ = nullptr;
+    size_ = 0;
+  }
+
+  T* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+}  // namespace ornix
