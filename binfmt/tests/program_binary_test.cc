@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 
+#include "binfmt/elf_loader.h"
 #include "binfmt/merkle_hash.h"
 #include "binfmt/system_state.h"
 #include "binfmt/tests/test_elf.h"
@@ -259,6 +262,48 @@ TEST(ProgramBinary, HugeSegmentsStoreOnlyTheirNonZeroPages) {
   EXPECT_EQ(stored, (std::vector<uint32_t>{0x0, 0x40, 0x300000, 0x3FFFC0}));
   EXPECT_EQ(image_word(*image, 0xC), 5u);
   EXPECT_EQ(image_word(*image, 0xC0000000), 0x77u);
+}
+
+TEST(ProgramBinary, BuiltInGuestContainer) {
+#ifndef ORNIX_GUEST_CONTAINER_PATH
+  GTEST_SKIP() << "no built-in guest container in this tree";
+#else
+  std::ifstream in(ORNIX_GUEST_CONTAINER_PATH, std::ios::binary);
+  ASSERT_TRUE(in) << ORNIX_GUEST_CONTAINER_PATH;
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto pb = ProgramBinary::decode(bytes);
+  ASSERT_TRUE(pb.ok()) << pb.error().to_string();
+  EXPECT_EQ(pb->header.abi_kind, AbiKind::V1Compat);
+  EXPECT_EQ(pb->header.abi_version.to_string(), "1.0.0");
+  auto user = ElfImage::load(pb->user_elf, kUserAddressLimit);
+  auto kernel = ElfImage::load(pb->kernel_elf, kKernelAddressLimit);
+  ASSERT_TRUE(user.ok()) << user.error().to_string();
+  ASSERT_TRUE(kernel.ok()) << kernel.error().to_string();
+  auto image = pb->to_image();
+  ASSERT_TRUE(image.ok()) << image.error().to_string();
+
+  // Every loaded word is in the image, the user's winning; then the fixed words.
+  auto check_words = [&](const WordMap& words, const WordMap* over) {
+    for (const auto& [start, run] : words.runs())
+      for (uint64_t k = 0; k < run.words; ++k) {
+        const uint32_t addr = uint32_t(start + 4 * k);
+        if (over && over->word(addr)) continue;
+        if (addr == USER_START_ADDR || addr == SUSPEND_PC_ADDR || addr == SUSPEND_MODE_ADDR) continue;
+        ASSERT_EQ(image_word(*image, addr), words.word(addr).value()) << std::hex << addr;
+      }
+  };
+  check_words(user->words, nullptr);
+  check_words(kernel->words, &user->words);
+  EXPECT_EQ(image_word(*image, USER_START_ADDR), user->entry);
+  EXPECT_EQ(image_word(*image, SUSPEND_PC_ADDR), kernel->entry);
+  EXPECT_EQ(image_word(*image, SUSPEND_MODE_ADDR), MACHINE_MODE);
+  for (uint32_t addr = 0xFFFF0000; addr < 0xFFFF0100; addr += 4)
+    EXPECT_EQ(image_word(*image, addr), 0u) << "register file word " << std::hex << addr;
+
+  auto id = pb->compute_image_id();
+  ASSERT_TRUE(id.ok());
+  EXPECT_EQ(id.value(), (SystemState{0, image->image_id()}.digest()));
+#endif
 }
 
 }  // namespace
