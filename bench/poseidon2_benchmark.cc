@@ -35,8 +35,8 @@ void BM_Poseidon2Permute(benchmark::State& state) {
 }
 BENCHMARK(BM_Poseidon2Permute);
 
-// Batches of `range(0)` states (SIMD when available); time per state via items/s, and the
-// per-state time is reported as a counter.
+// Batches of `range(0)` states (SIMD when available); items are states, so the time per
+// permutation is 1 / items_per_second.
 void BM_Poseidon2PermuteBatch(benchmark::State& state) {
   const size_t n = state.range(0);
   auto states = random_states(n);
@@ -45,11 +45,6 @@ void BM_Poseidon2PermuteBatch(benchmark::State& state) {
     benchmark::DoNotOptimize(states.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
-  state.counters["ns_per_perm"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * n), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["ns_per_perm"] = benchmark::Counter(static_cast<double>(n) * state.iterations(),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Poseidon2PermuteBatch)->Arg(8)->Arg(1024);
 

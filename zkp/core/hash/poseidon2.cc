@@ -11,6 +11,15 @@ namespace ornix {
 namespace poseidon2_detail {
 namespace {
 
+// x mod p for x < 2^38: q = floor(x * floor(2^56 / p) / 2^56) is floor(x / p) or one less.
+inline uint32_t reduce38(uint64_t x) {
+  constexpr uint64_t kM = (uint64_t(1) << 56) / Fp::kP;
+  uint64_t q = (x * kM) >> 56;
+  uint32_t r = static_cast<uint32_t>(x - q * Fp::kP);
+  return r >= Fp::kP ? r - Fp::kP : r;
+}
+
+// One element per word. Linear layers add in 64 bits and reduce once per output.
 struct ScalarOps {
   using T = uint32_t;
   static T add(T a, T b) {
@@ -20,6 +29,31 @@ struct ScalarOps {
   static T mul(T a, T b) { return Fp::reduce(static_cast<uint64_t>(a) * b); }
   static T mul_diag(T a, size_t i) { return mul(a, kRawConstants.diag[i]); }
   static T constant(const uint32_t& w) { return w; }
+
+  // Block products below 16p, their column sums below 96p, outputs below 112p < 2^38.
+  static void external_layer(T* s) {
+    uint64_t y[24];
+    for (size_t g = 0; g < 24; g += 4) {
+      uint64_t x0 = s[g], x1 = s[g + 1], x2 = s[g + 2], x3 = s[g + 3];
+      uint64_t t0 = x0 + x1, t1 = x2 + x3;
+      uint64_t t2 = 2 * x1 + t1, t3 = 2 * x3 + t0;
+      uint64_t t4 = 4 * t1 + t3, t5 = 4 * t0 + t2;
+      y[g] = t3 + t5;
+      y[g + 1] = t5;
+      y[g + 2] = t2 + t4;
+      y[g + 3] = t4;
+    }
+    for (size_t k = 0; k < 4; ++k) {
+      uint64_t sum = y[k] + y[4 + k] + y[8 + k] + y[12 + k] + y[16 + k] + y[20 + k];
+      for (size_t g = 0; g < 24; g += 4) s[g + k] = reduce38(y[g + k] + sum);
+    }
+  }
+
+  static T sum23(const T* x) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < 23; ++i) sum += x[i];
+    return reduce38(sum);
+  }
 };
 
 bool detect_avx2() {

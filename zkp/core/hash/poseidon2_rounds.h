@@ -3,7 +3,9 @@
 //
 // `Ops` supplies the element type `T` and static `add`, `mul`, `mul_diag` (the product with
 // internal diagonal entry i) and `constant` (a T holding a Montgomery word in every lane).
-// Every T holds reduced values (below p) in every lane.
+// Every T holds reduced values (below p) in every lane. An `Ops` may also supply its own
+// `external_layer` (the whole layer) and `sum23` (the sum of 23 consecutive elements), for
+// element types where deferred reduction is cheaper than reducing every sum.
 #pragma once
 
 #include <cstddef>
@@ -98,16 +100,28 @@ struct Poseidon2Rounds {
     }
   }
 
+  static constexpr bool kOwnExternal = requires(T* s) { Ops::external_layer(s); };
+  static constexpr bool kOwnSum = requires(const T* s) { Ops::sum23(s); };
+
   // Six 4x4 blocks, then the block sums.
   static inline void external_layer(T* s) {
+    if constexpr (kOwnExternal) {
+      Ops::external_layer(s);
+    } else {
 #pragma GCC unroll 6
-    for (size_t g = 0; g < 6; ++g) block4(s + 4 * g);
-    add_block_sums(s);
+      for (size_t g = 0; g < 6; ++g) block4(s + 4 * g);
+      add_block_sums(s);
+    }
   }
 
   // Each third of the state goes through its S-boxes and then its two 4x4 blocks, so that
   // the additions of one third overlap the products of the next.
   static inline void full_round(T* s, const uint32_t* rc) {
+    if constexpr (kOwnExternal) {
+      for (size_t i = 0; i < 24; ++i) s[i] = sbox(Ops::add(s[i], Ops::constant(rc[i])));
+      Ops::external_layer(s);
+      return;
+    }
 #pragma GCC unroll 3
     for (size_t b = 0; b < 24; b += 8) {
 #pragma GCC unroll 8
@@ -119,16 +133,24 @@ struct Poseidon2Rounds {
     add_block_sums(s);
   }
 
+  static inline T sum23(const T* x) {
+    if constexpr (kOwnSum) {
+      return Ops::sum23(x);
+    } else {
+      T p[12];
+#pragma GCC unroll 11
+      for (size_t i = 0; i < 11; ++i) p[i] = Ops::add(x[2 * i], x[2 * i + 1]);
+      p[11] = x[22];
+#pragma GCC unroll 6
+      for (size_t i = 0; i < 6; ++i) p[i] = Ops::add(p[2 * i], p[2 * i + 1]);
+      return Ops::add(Ops::add(Ops::add(p[0], p[1]), Ops::add(p[2], p[3])), Ops::add(p[4], p[5]));
+    }
+  }
+
   // S-box on element 0, then x(i) -> D(i) * x(i) + sum of all x. The sum of elements 1-23
   // does not wait for the S-box, which keeps the round's critical path short.
   static inline void partial_round(T* s, uint32_t rc) {
-    T p[12];
-#pragma GCC unroll 11
-    for (size_t i = 0; i < 11; ++i) p[i] = Ops::add(s[2 * i + 1], s[2 * i + 2]);
-    p[11] = s[23];
-#pragma GCC unroll 6
-    for (size_t i = 0; i < 6; ++i) p[i] = Ops::add(p[2 * i], p[2 * i + 1]);
-    T rest = Ops::add(Ops::add(Ops::add(p[0], p[1]), Ops::add(p[2], p[3])), Ops::add(p[4], p[5]));
+    T rest = sum23(s + 1);
     T x0 = sbox(Ops::add(s[0], Ops::constant(rc)));
     T sum = Ops::add(x0, rest);
     s[0] = Ops::add(Ops::mul_diag(x0, 0), sum);
