@@ -19,16 +19,19 @@ inline uint32_t reduce38(uint64_t x) {
   return r >= Fp::kP ? r - Fp::kP : r;
 }
 
-// One element per word. Linear layers add in 64 bits and reduce once per output.
+// One element per word; the S-box form is the canonical one. Linear layers add in 64 bits
+// and reduce once per output.
 struct ScalarOps {
   using T = uint32_t;
-  static T add(T a, T b) {
-    T s = a + b;
-    return s >= Fp::kP ? s - Fp::kP : s;
-  }
+  static T add(T a, T b) { return reduce_lazy(a + b); }
+  static T add_lazy(T a, T b) { return a + b; }
+  static T reduce_lazy(T x) { return x >= Fp::kP ? x - Fp::kP : x; }
+  static T sbox_in_full(T x, size_t round, size_t i) { return add(x, kRawConstants.full[round][i]); }
+  static T sbox_in_partial(T x, size_t round) { return add(x, kRawConstants.partial[round]); }
+  static T sbox_out(T x) { return x; }
+  // Montgomery product; one factor may be lazy, since 2p * p < p * 2^32.
   static T mul(T a, T b) { return Fp::reduce(static_cast<uint64_t>(a) * b); }
-  static T mul_diag(T a, size_t i) { return mul(a, kRawConstants.diag[i]); }
-  static T constant(const uint32_t& w) { return w; }
+  static T mul_by(T x, size_t k) { return mul(x, kRawConstants.mul_mont[k]); }
 
   // Block products below 16p, their column sums below 96p, outputs below 112p < 2^38.
   static void external_layer(T* s) {

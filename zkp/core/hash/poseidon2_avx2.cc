@@ -39,46 +39,76 @@ inline __m256i opaque(uint32_t word) {
   return v;
 }
 
+// Round constants minus p (modulo 2^32): a canonical x plus one of them lies in [-p, p).
+struct SignedConstants {
+  uint32_t full[2 * kPoseidon2FullRoundsHalf][24];
+  uint32_t partial[kPoseidon2PartialRounds];
+};
+
+constexpr SignedConstants make_signed_constants() {
+  SignedConstants c{};
+  for (size_t r = 0; r < 2 * kPoseidon2FullRoundsHalf; ++r)
+    for (size_t i = 0; i < 24; ++i) c.full[r][i] = kRawConstants.full[r][i] - kP;
+  for (size_t r = 0; r < kPoseidon2PartialRounds; ++r) c.partial[r] = kRawConstants.partial[r] - kP;
+  return c;
+}
+
+constexpr SignedConstants kSigned = make_signed_constants();
+
+// The S-box form is signed: a lane holds an int32 in [-p, p]. The signed Montgomery product
+// of two such values stays in (-p, p) (below), so the S-box needs no correction steps.
 struct AvxOps {
   using T = __m256i;
 
   // Inputs below p; a + b < 2^32, and the result is the smaller of a + b and a + b - p.
-  static inline T add(T a, T b) {
+  static inline T add(T a, T b) { return reduce_lazy(_mm256_add_epi32(a, b)); }
+  static inline T add_lazy(T a, T b) { return _mm256_add_epi32(a, b); }
+  static inline T reduce_lazy(T x) {
     const T p = _mm256_set1_epi32(static_cast<int>(kP));
-    T s = _mm256_add_epi32(a, b);
-    return _mm256_min_epu32(s, _mm256_sub_epi32(s, p));
+    return _mm256_min_epu32(x, _mm256_sub_epi32(x, p));
   }
 
-  // Montgomery product per lane: with t = a * b and q = t * p^-1 mod 2^32, the low words of t
-  // and q * p agree, so (t - q * p) / 2^32 is the difference of the high words, in (-p, p).
+  static inline T sbox_in_full(T x, size_t round, size_t i) {
+    return _mm256_add_epi32(x, broadcast(kSigned.full[round][i]));
+  }
+  static inline T sbox_in_partial(T x, size_t round) {
+    return _mm256_add_epi32(x, broadcast(kSigned.partial[round]));
+  }
+  // A signed x in (-p, p) to [0, p): x if x >= 0, else x + p, which is then the smaller word.
+  static inline T sbox_out(T x) {
+    const T p = _mm256_set1_epi32(static_cast<int>(kP));
+    return _mm256_min_epu32(x, _mm256_add_epi32(x, p));
+  }
+
+  // Signed Montgomery product per lane: t = a * b with |t| <= p^2; q = t * p^-1 mod 2^32 taken
+  // as a signed word; the low words of t and q * p agree, so (t - q * p) / 2^32 is the
+  // difference of the high words, and |t - q * p| / 2^32 <= (p^2 + 2^31 p) / 2^32 < p.
   static inline T mul(T a, T b) {
     const T p = _mm256_set1_epi32(static_cast<int>(kP));
     const T pinv = _mm256_set1_epi32(static_cast<int>(kPInv));
-    T t_evn = _mm256_mul_epu32(a, b);
-    T t_odd = _mm256_mul_epu32(odd_to_even(a), odd_to_even(b));
-    T qp_evn = _mm256_mul_epu32(_mm256_mul_epu32(t_evn, pinv), p);
-    T qp_odd = _mm256_mul_epu32(_mm256_mul_epu32(t_odd, pinv), p);
+    T t_evn = _mm256_mul_epi32(a, b);
+    T t_odd = _mm256_mul_epi32(odd_to_even(a), odd_to_even(b));
+    T qp_evn = _mm256_mul_epi32(_mm256_mul_epu32(t_evn, pinv), p);
+    T qp_odd = _mm256_mul_epi32(_mm256_mul_epu32(t_odd, pinv), p);
     T d_evn = _mm256_sub_epi32(t_evn, qp_evn);  // difference in the odd 32-bit halves
     T d_odd = _mm256_sub_epi32(t_odd, qp_odd);
-    T d = _mm256_blend_epi32(odd_to_even(d_evn), d_odd, 0b10101010);
-    return _mm256_min_epu32(d, _mm256_add_epi32(d, p));
+    return _mm256_blend_epi32(odd_to_even(d_evn), d_odd, 0b10101010);
   }
 
-  // Shoup's product with the canonical diagonal entry d = D(i): q = hi(a * floor(d 2^32 / p))
-  // is the quotient of a * d by p or one below it, so a * d - q * p, computed modulo 2^32,
-  // lies in [0, 2p). Two single-uop low products replace two of the Montgomery products.
-  static inline T mul_diag(T a, size_t i) {
+  // Shoup's product with the canonical integer k of multiplier i, for any a below 2^32:
+  // q = hi(a * floor(k 2^32 / p)) is the quotient of a * k by p or one below it, so
+  // a * k - q * p, computed modulo 2^32, lies in [0, 2p). Two single-uop low products
+  // replace two of the Montgomery products.
+  static inline T mul_by(T a, size_t i) {
     const T p = opaque(kP);
-    const T d = broadcast(kRawConstants.diag_canonical[i]);
-    const T shoup = broadcast(kRawConstants.diag_shoup[i]);
+    const T k = broadcast(kRawConstants.mul_canonical[i]);
+    const T shoup = broadcast(kRawConstants.mul_shoup[i]);
     T h_evn = _mm256_mul_epu32(a, shoup);
     T h_odd = _mm256_mul_epu32(odd_to_even(a), shoup);
     T q = _mm256_blend_epi32(odd_to_even(h_evn), h_odd, 0b10101010);
-    T r = _mm256_sub_epi32(_mm256_mullo_epi32(a, d), _mm256_mullo_epi32(q, p));
-    return _mm256_min_epu32(r, _mm256_sub_epi32(r, p));
+    T r = _mm256_sub_epi32(_mm256_mullo_epi32(a, k), _mm256_mullo_epi32(q, p));
+    return reduce_lazy(r);
   }
-
-  static inline T constant(const uint32_t& w) { return broadcast(w); }
 };
 
 using Rounds = Poseidon2Rounds<AvxOps>;

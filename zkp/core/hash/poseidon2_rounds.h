@@ -1,11 +1,19 @@
 // Internal to the hash library: the Poseidon2 round structure written once over an element
-// type, instantiated for single Fp values (portable code) and for 8-lane AVX2 vectors.
+// type, instantiated for single words (portable code) and for 8-lane AVX2 vectors.
 //
-// `Ops` supplies the element type `T` and static `add`, `mul`, `mul_diag` (the product with
-// internal diagonal entry i) and `constant` (a T holding a Montgomery word in every lane).
-// Every T holds reduced values (below p) in every lane. An `Ops` may also supply its own
-// `external_layer` (the whole layer) and `sum23` (the sum of 23 consecutive elements), for
-// element types where deferred reduction is cheaper than reducing every sum.
+// Values of `Ops::T` come in three forms. Canonical: below p in every lane. Lazy: below 2p,
+// congruent to the value. S-box form: whatever `Ops::mul` works on. `Ops` supplies
+//   add(a, b)              canonical + canonical -> canonical
+//   add_lazy(a, b)         canonical + canonical -> lazy (no reduction)
+//   reduce_lazy(x)         lazy -> canonical
+//   sbox_in_full(x, r, i)  canonical x plus full-round constant (r, i) -> S-box form
+//   sbox_in_partial(x, r)  canonical x plus partial-round constant r -> S-box form
+//   mul(a, b)              S-box form product
+//   sbox_out(x)            S-box form -> canonical
+//   mul_by(x, k)           lazy x times multiplier k -> canonical: k < 24 is diagonal entry
+//                          D(k), k = 24 the integer 23
+// and may supply its own `external_layer` (the whole layer) and `sum23` (the sum of 23
+// consecutive canonical elements) where deferred reduction is cheaper than reducing each sum.
 #pragma once
 
 #include <cstddef>
@@ -15,16 +23,19 @@
 
 namespace ornix::poseidon2_detail {
 
-// The constants as plain Montgomery words, fixed at compile time, so that the vector kernels
-// read them without touching Fp.
+inline constexpr size_t kTimes23 = 24;  // multiplier index of the integer 23
+
+// The constants as plain words, fixed at compile time, so that the vector kernels read them
+// without touching Fp.
 struct RawConstants {
-  uint32_t full[2 * kPoseidon2FullRoundsHalf][24];
-  uint32_t partial[kPoseidon2PartialRounds];
-  uint32_t diag[24];
-  // The diagonal as canonical integers d and their Shoup quotients floor(d * 2^32 / p): the
-  // product of a Montgomery word with the integer d is the Montgomery word of the product.
-  uint32_t diag_canonical[24];
-  uint32_t diag_shoup[24];
+  uint32_t full[2 * kPoseidon2FullRoundsHalf][24];  // Montgomery words
+  uint32_t partial[kPoseidon2PartialRounds];        // Montgomery words
+  // Multipliers: the internal diagonal D(0..23), then the integer 23. Montgomery words;
+  // canonical integers k; Shoup quotients floor(k * 2^32 / p). The product of a Montgomery
+  // word with the integer k is the Montgomery word of the product.
+  uint32_t mul_mont[25];
+  uint32_t mul_canonical[25];
+  uint32_t mul_shoup[25];
 };
 
 constexpr RawConstants make_raw_constants() {
@@ -38,10 +49,11 @@ constexpr RawConstants make_raw_constants() {
   }
   for (size_t r = 0; r < kPoseidon2PartialRounds; ++r)
     c.partial[r] = kPoseidon2RoundConstants[kPoseidon2FullRoundsHalf + r][0].raw();
-  for (size_t i = 0; i < 24; ++i) {
-    c.diag[i] = kPoseidon2InternalDiag[i].raw();
-    c.diag_canonical[i] = kPoseidon2InternalDiag[i].as_u32();
-    c.diag_shoup[i] = static_cast<uint32_t>((uint64_t(c.diag_canonical[i]) << 32) / Fp::kP);
+  for (size_t k = 0; k < 25; ++k) {
+    Fp m = k < 24 ? kPoseidon2InternalDiag[k] : Fp(23);
+    c.mul_mont[k] = m.raw();
+    c.mul_canonical[k] = m.as_u32();
+    c.mul_shoup[k] = static_cast<uint32_t>((uint64_t(c.mul_canonical[k]) << 32) / Fp::kP);
   }
   return c;
 }
@@ -52,24 +64,30 @@ template <class Ops>
 struct Poseidon2Rounds {
   using T = typename Ops::T;
 
-  static inline T sbox(T x) {
+  static constexpr bool kOwnExternal = requires(T* s) { Ops::external_layer(s); };
+  static constexpr bool kOwnSum = requires(const T* s) { Ops::sum23(s); };
+
+  // x^7 as x^2, x^4, x^6 = x^2 * x^4, x^7 = x * x^6, in S-box form.
+  static inline T pow7(T x) {
     T x2 = Ops::mul(x, x);
     T x4 = Ops::mul(x2, x2);
     T x6 = Ops::mul(x2, x4);
     return Ops::mul(x, x6);
   }
 
-  // The S-box on 8 elements in lock-step, so that independent products interleave.
-  static inline void sbox8(T* x) {
-    T x2[8], x6[8];
+  // The full-round S-box on 8 elements in lock-step, so that independent products interleave.
+  static inline void sbox8_full(T* x, size_t round, size_t first) {
+    T y[8], x2[8], x6[8];
 #pragma GCC unroll 8
-    for (size_t k = 0; k < 8; ++k) x2[k] = Ops::mul(x[k], x[k]);
+    for (size_t k = 0; k < 8; ++k) y[k] = Ops::sbox_in_full(x[k], round, first + k);
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) x2[k] = Ops::mul(y[k], y[k]);
 #pragma GCC unroll 8
     for (size_t k = 0; k < 8; ++k) x6[k] = Ops::mul(x2[k], x2[k]);
 #pragma GCC unroll 8
     for (size_t k = 0; k < 8; ++k) x6[k] = Ops::mul(x2[k], x6[k]);
 #pragma GCC unroll 8
-    for (size_t k = 0; k < 8; ++k) x[k] = Ops::mul(x[k], x6[k]);
+    for (size_t k = 0; k < 8; ++k) x[k] = Ops::sbox_out(Ops::mul(y[k], x6[k]));
   }
 
   // The 4x4 block: t0 = x0 + x1; t1 = x2 + x3; t2 = 2x1 + t1; t3 = 2x3 + t0;
@@ -100,9 +118,6 @@ struct Poseidon2Rounds {
     }
   }
 
-  static constexpr bool kOwnExternal = requires(T* s) { Ops::external_layer(s); };
-  static constexpr bool kOwnSum = requires(const T* s) { Ops::sum23(s); };
-
   // Six 4x4 blocks, then the block sums.
   static inline void external_layer(T* s) {
     if constexpr (kOwnExternal) {
@@ -116,21 +131,19 @@ struct Poseidon2Rounds {
 
   // Each third of the state goes through its S-boxes and then its two 4x4 blocks, so that
   // the additions of one third overlap the products of the next.
-  static inline void full_round(T* s, const uint32_t* rc) {
+  static inline void full_round(T* s, size_t round) {
     if constexpr (kOwnExternal) {
-      for (size_t i = 0; i < 24; ++i) s[i] = sbox(Ops::add(s[i], Ops::constant(rc[i])));
+      for (size_t i = 0; i < 24; ++i) s[i] = Ops::sbox_out(pow7(Ops::sbox_in_full(s[i], round, i)));
       Ops::external_layer(s);
-      return;
-    }
+    } else {
 #pragma GCC unroll 3
-    for (size_t b = 0; b < 24; b += 8) {
-#pragma GCC unroll 8
-      for (size_t i = b; i < b + 8; ++i) s[i] = Ops::add(s[i], Ops::constant(rc[i]));
-      sbox8(s + b);
-      block4(s + b);
-      block4(s + b + 4);
+      for (size_t b = 0; b < 24; b += 8) {
+        sbox8_full(s + b, round, b);
+        block4(s + b);
+        block4(s + b + 4);
+      }
+      add_block_sums(s);
     }
-    add_block_sums(s);
   }
 
   static inline T sum23(const T* x) {
@@ -147,23 +160,35 @@ struct Poseidon2Rounds {
     }
   }
 
-  // S-box on element 0, then x(i) -> D(i) * x(i) + sum of all x. The sum of elements 1-23
-  // does not wait for the S-box, which keeps the round's critical path short.
-  static inline void partial_round(T* s, uint32_t rc) {
+  // The partial rounds: S-box on element 0, then x(i) -> D(i) * x(i) + sum of all x.
+  //
+  // Elements 1-23 stay lazy between rounds (each round adds the same sum to all of them), and
+  // the sum of elements 1-23 for the next round is taken as sum(D(i) * x(i)) + 23 * sum. Both
+  // the 23 products and their sum depend only on the previous round, so they run alongside
+  // the S-box chain of element 0, which is the round's critical path.
+  static inline void partial_rounds(T* s) {
     T rest = sum23(s + 1);
-    T x0 = sbox(Ops::add(s[0], Ops::constant(rc)));
-    T sum = Ops::add(x0, rest);
-    s[0] = Ops::add(Ops::mul_diag(x0, 0), sum);
+    for (size_t r = 0; r < kPoseidon2PartialRounds; ++r) {
+      T prod[24];
 #pragma GCC unroll 23
-    for (size_t i = 1; i < 24; ++i) s[i] = Ops::add(Ops::mul_diag(s[i], i), sum);
+      for (size_t i = 1; i < 24; ++i) prod[i] = Ops::mul_by(s[i], i);
+      T prod_sum = sum23(prod + 1);
+      T x0 = Ops::sbox_out(pow7(Ops::sbox_in_partial(s[0], r)));
+      T sum = Ops::add(x0, rest);
+      s[0] = Ops::add(Ops::mul_by(x0, 0), sum);
+#pragma GCC unroll 23
+      for (size_t i = 1; i < 24; ++i) s[i] = Ops::add_lazy(prod[i], sum);
+      rest = Ops::add(prod_sum, Ops::mul_by(sum, kTimes23));
+    }
+#pragma GCC unroll 23
+    for (size_t i = 1; i < 24; ++i) s[i] = Ops::reduce_lazy(s[i]);
   }
 
   static inline void permute(T* s) {
     external_layer(s);
-    for (size_t r = 0; r < kPoseidon2FullRoundsHalf; ++r) full_round(s, kRawConstants.full[r]);
-    for (size_t r = 0; r < kPoseidon2PartialRounds; ++r) partial_round(s, kRawConstants.partial[r]);
-    for (size_t r = kPoseidon2FullRoundsHalf; r < 2 * kPoseidon2FullRoundsHalf; ++r)
-      full_round(s, kRawConstants.full[r]);
+    for (size_t r = 0; r < kPoseidon2FullRoundsHalf; ++r) full_round(s, r);
+    partial_rounds(s);
+    for (size_t r = kPoseidon2FullRoundsHalf; r < 2 * kPoseidon2FullRoundsHalf; ++r) full_round(s, r);
   }
 };
 
