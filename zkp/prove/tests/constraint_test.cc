@@ -1,0 +1,164 @@
+// The one-source machinery: tap tables derived from the constraint code, the recorded step
+// program against the templated evaluators, and the prover's row evaluation.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "zkp/prove/stark_prover.h"
+#include "zkp/verify/poly_eval.h"
+#include "zkp/prove/tests/test_circuit.h"
+
+namespace ornix {
+namespace {
+
+using testing::FibCircuit;
+using testing::FibSystem;
+
+Fp random_fp(std::mt19937_64& rng) { return Fp(static_cast<uint32_t>(rng() % Fp::kP)); }
+FpExt random_ext(std::mt19937_64& rng) {
+  return FpExt(random_fp(rng), random_fp(rng), random_fp(rng), random_fp(rng));
+}
+
+TEST(TapTableBuilderTest, RegistersAndCombosFollowTheCellsRead) {
+  FibSystem system(FibCircuit{2});
+  const TapTable& t = system.taps();
+  // accum: acc {0,1}, square {0}; code: three selectors {0}; data: fib {0,1,2}, count {0,1},
+  // half {0,2}, two payload columns {0,1}.
+  EXPECT_EQ(t.group_width(0), 2u);
+  EXPECT_EQ(t.group_width(1), 3u);
+  EXPECT_EQ(t.group_width(2), 5u);
+  EXPECT_EQ(t.register_count, 10u);
+  EXPECT_EQ(t.tap_count(), 17u);
+  EXPECT_EQ((std::vector<size_t>(t.group_starts.begin(), t.group_starts.end())), (std::vector<size_t>{0, 3, 6, 17}));
+  ASSERT_EQ(t.combo_count, 4u);
+  EXPECT_EQ((std::vector<uint16_t>(t.combo_backs.begin(), t.combo_backs.end())),
+            (std::vector<uint16_t>{0, 1, 0, 0, 1, 2, 0, 2}));
+  EXPECT_EQ((std::vector<uint16_t>(t.combo_starts.begin(), t.combo_starts.end())), (std::vector<uint16_t>{0, 2, 3, 6, 8}));
+  EXPECT_EQ(t.combo_back_total, 8u);
+  // Every register's backs are its combo's, in order, and its records carry its size.
+  size_t regs = 0;
+  t.for_each_register([&](size_t first, const TapRecord& reg) {
+    auto backs = t.combo(reg.combo);
+    ASSERT_EQ(backs.size(), reg.tap_count);
+    for (size_t j = 0; j < backs.size(); ++j) {
+      EXPECT_EQ(t.taps[first + j].back, backs[j]);
+      EXPECT_EQ(t.taps[first + j].offset, reg.offset);
+      EXPECT_EQ(t.taps[first + j].tap_count, reg.tap_count);
+    }
+    ++regs;
+  });
+  EXPECT_EQ(regs, t.register_count);
+  EXPECT_EQ(system.owned_taps().tap_index(kRegisterGroupData, FibCircuit::kFib, 2), 8u);
+  EXPECT_EQ(system.degree(), 3u);
+}
+
+TEST(TapTableBuilderTest, UnknownTapStops) {
+  FibSystem system(FibCircuit{0});
+  EXPECT_DEATH(system.owned_taps().tap_index(kRegisterGroupData, FibCircuit::kCount, 2), "no tap for column 1");
+}
+
+// The recorded program and the templated evaluator agree at random points, including the
+// multiplier, for several widths.
+TEST(RecordedProgramTest, MatchesTemplatedEvaluatorOnRandomInputs) {
+  std::mt19937_64 rng(7);
+  for (size_t payload : {0, 1, 5}) {
+    FibSystem system(FibCircuit{payload});
+    const StepProgram& program = system.program();
+    EXPECT_EQ(program.steps.size(), program.fp_vars + program.mix_vars);
+    for (int trial = 0; trial < 4; ++trial) {
+      std::vector<FpExt> eval_us(system.taps().tap_count());
+      for (auto& u : eval_us) u = random_ext(rng);
+      std::vector<Fp> outputs = {random_fp(rng), random_fp(rng), random_fp(rng)};
+      std::vector<Fp> mix = {random_fp(rng), random_fp(rng)};
+      const FpExt constraint_mix = random_ext(rng);
+      MixAccumulator recorded = poly_ext_eval(program, constraint_mix, eval_us, outputs, mix);
+      PointContext ctx(system.owned_taps(), eval_us, outputs, mix, constraint_mix);
+      MixAccumulator direct = system.circuit().constraints(ctx);
+      EXPECT_EQ(recorded.total, direct.total) << "payload " << payload;
+      EXPECT_EQ(recorded.multiplier, direct.multiplier);
+      EXPECT_NE(recorded.total, FpExt());
+      // Swapping outputs and mix changes the value: the slices are not confused.
+      std::vector<Fp> mix_as_outputs = {mix[0], mix[1], random_fp(rng)};
+      MixAccumulator swapped = poly_ext_eval(program, constraint_mix, eval_us, mix_as_outputs, outputs);
+      EXPECT_NE(swapped.total, recorded.total);
+    }
+  }
+}
+
+// The prover's row evaluation (base-field cells, powers from a table) equals the point
+// evaluation with the same cells embedded in the extension.
+TEST(RowEvaluationTest, MatchesPointEvaluationOfTheSameCells) {
+  std::mt19937_64 rng(11);
+  FibSystem system(FibCircuit{3});
+  const size_t domain = 64;
+  const auto widths = system.circuit().group_widths();
+  std::array<std::vector<Fp>, 3> groups;
+  for (size_t g = 0; g < 3; ++g) {
+    groups[g].resize(widths[g] * domain);
+    for (auto& v : groups[g]) v = random_fp(rng);
+  }
+  const Fp* cols[3] = {groups[0].data(), groups[1].data(), groups[2].data()};
+  std::vector<Fp> outputs = {random_fp(rng), random_fp(rng), random_fp(rng)};
+  std::vector<Fp> mix = {random_fp(rng), random_fp(rng)};
+  const FpExt poly_mix = random_ext(rng);
+  const std::vector<FpExt> pows = system.mix_powers(poly_mix);
+  const TapTable& t = system.taps();
+  for (size_t row : {0, 1, 5, 63}) {
+    std::vector<FpExt> eval_us;
+    for (const TapRecord& tap : t.taps)
+      eval_us.push_back(FpExt(groups[tap.group][tap.offset * domain + (row + domain - 4 * tap.back) % domain]));
+    PointContext ctx(system.owned_taps(), eval_us, outputs, mix, poly_mix);
+    EXPECT_EQ(system.eval_row(cols, domain, row, outputs.data(), mix.data(), pows.data()),
+              system.circuit().constraints(ctx).total)
+        << "row " << row;
+  }
+}
+
+struct CubeOfCubes {
+  ProtocolInfo tag() const { return ProtocolInfo("CUBES:v1________"); }
+  size_t output_count() const { return 0; }
+  size_t mix_size() const { return 0; }
+  std::array<size_t, 3> group_widths() const { return {1, 1, 1}; }
+  template <typename C>
+  typename C::Mix constraints(C& c) const {
+    auto x = c.tap(2, 0, 0);
+    auto x3 = x * x * x;
+    return c.constrain(c.mix_start(), x3 * x3);
+  }
+};
+
+struct ReadsMissingOutput {
+  ProtocolInfo tag() const { return ProtocolInfo("MISSING:v1______"); }
+  size_t output_count() const { return 1; }
+  size_t mix_size() const { return 0; }
+  std::array<size_t, 3> group_widths() const { return {1, 1, 1}; }
+  template <typename C>
+  typename C::Mix constraints(C& c) const {
+    return c.constrain(c.mix_start(), c.tap(2, 0, 0) - c.output(1));
+  }
+};
+
+TEST(ConstraintSystemTest, RejectsCircuitsTheProofCannotCarry) {
+  EXPECT_DEATH({ ConstraintSystem<CubeOfCubes> s(CubeOfCubes{}); }, "constraint degree 6 is above 5");
+  EXPECT_DEATH({ ConstraintSystem<ReadsMissingOutput> s(ReadsMissingOutput{}); }, "beyond the circuit's outputs");
+}
+
+TEST(InterpolatePointsTest, ReproducesTheValues) {
+  std::mt19937_64 rng(3);
+  // Size 1: the value itself. Size 2: (u0 - c1 x0, c1) with c1 = (u1 - u0) / (x1 - x0).
+  FpExt x0 = random_ext(rng), x1 = random_ext(rng), u0 = random_ext(rng), u1 = random_ext(rng);
+  EXPECT_EQ(interpolate_points(std::vector<FpExt>{x0}, std::vector<FpExt>{u0}), std::vector<FpExt>{u0});
+  FpExt c1 = (u1 - u0) * (x1 - x0).inv();
+  EXPECT_EQ(interpolate_points(std::vector<FpExt>{x0, x1}, std::vector<FpExt>{u0, u1}),
+            (std::vector<FpExt>{u0 - c1 * x0, c1}));
+  for (size_t s : {3, 6}) {
+    std::vector<FpExt> xs(s), ys(s);
+    for (size_t i = 0; i < s; ++i) xs[i] = random_ext(rng), ys[i] = random_ext(rng);
+    std::vector<FpExt> c = interpolate_points(xs, ys);
+    for (size_t i = 0; i < s; ++i) EXPECT_EQ(poly_eval(std::span<const FpExt>(c), xs[i]), ys[i]);
+  }
+}
+
+}  // namespace
+}  // namespace ornix
