@@ -169,11 +169,13 @@ struct Poseidon2Rounds {
   static inline void partial_rounds(T* s) {
     T rest = sum23(s + 1);
     for (size_t r = 0; r < kPoseidon2PartialRounds; ++r) {
+      // The S-box chain comes first in program order, so that it is issued ahead of the
+      // independent products that fill the gaps in it.
+      T x0 = Ops::sbox_out(pow7(Ops::sbox_in_partial(s[0], r)));
       T prod[24];
 #pragma GCC unroll 23
       for (size_t i = 1; i < 24; ++i) prod[i] = Ops::mul_by(s[i], i);
       T prod_sum = sum23(prod + 1);
-      T x0 = Ops::sbox_out(pow7(Ops::sbox_in_partial(s[0], r)));
       T sum = Ops::add(x0, rest);
       s[0] = Ops::add(Ops::mul_by(x0, 0), sum);
 #pragma GCC unroll 23
