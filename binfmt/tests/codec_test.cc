@@ -227,7 +227,8 @@ TEST(ProtocolInfo, DisplayForm) {
   EXPECT_EQ(ProtocolInfo(b).to_string(), "0x414243ff45464748494a4b4c4d4e4f50");
   // Multi-byte UTF-8 is text too.
   std::array<uint8_t, 16> u{};
-  const char* text = "\xc3\xa9t\xc3\xa9_________";
+  static constexpr char text[] = "\xc3\xa9t\xc3\xa9___________";
+  static_assert(sizeof(text) == 17);
   for (size_t i = 0; i < 16; ++i) u[i] = uint8_t(text[i]);
   EXPECT_EQ(ProtocolInfo(u).to_string(), std::string(text, 16));
 }
