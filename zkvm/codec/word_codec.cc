@@ -6,10 +6,7 @@
 #include "common/fatal.h"
 
 namespace ornix {
-namespace {
-
-// The text in double quotes with quotes, backslashes and control characters escaped.
-std::string quoted(std::string_view s) {
+std::string debug_quoted(std::string_view s) {
   std::string out = "\"";
   for (unsigned char c : s) {
     switch (c) {
@@ -32,15 +29,13 @@ std::string quoted(std::string_view s) {
   return out + "\"";
 }
 
-}  // namespace
-
 WordCodecError WordCodecError::invalid_value(uint32_t word, std::string_view expected) {
   return custom("invalid value: integer `" + std::to_string(word) + "`, expected " + std::string(expected));
 }
 
 std::string WordCodecError::debug_string() const {
   switch (kind) {
-    case Kind::Custom: return "Custom(" + quoted(message) + ")";
+    case Kind::Custom: return "Custom(" + debug_quoted(message) + ")";
     case Kind::DeserializeBadBool: return "DeserializeBadBool";
     case Kind::DeserializeBadChar: return "DeserializeBadChar";
     case Kind::DeserializeBadOption: return "DeserializeBadOption";
