@@ -28,6 +28,9 @@ constexpr uint32_t kNegPInv = 0x77FFFFFF;
 constexpr uint32_t kOne = 0x0FFFFFFE;
 // Blocks up to 2^kLeafLog words are transformed level by level in cache.
 constexpr uint32_t kLeafLog = 12;
+// Blocks from 2^kRadix16MinLog words (beyond the second-level cache) do their top four levels
+// in one pass.
+constexpr uint32_t kRadix16MinLog = 19;
 
 constexpr uint32_t s_add(uint32_t a, uint32_t b) {
   uint32_t s = a + b;
@@ -239,6 +242,73 @@ void inv_r4_run(uint32_t* x, size_t q, uint32_t w) {
   }
 }
 
+// Levels k+1..k+4 together on a span of 16q = 2^(k+4) words: one trip through memory instead of
+// two for the top of a large transform. Element j*q + i meets, at level k+1+s, the twiddle
+// w^i * c_s^(j mod 2^s), with w the level's root and c_s = w^q = ROOTS_OF_UNITY_INV[s+1]; the
+// lanes hold w^i as a running product (the top level's, squared for the levels below), so no
+// table is read.
+template <class V>
+void fwd_r16_run(uint32_t* x, size_t q, uint32_t k) {
+  uint32_t w3 = kFwdRoots.v[k + 4];
+  V t3 = first_powers<V>(w3);
+  V step = V::splat(s_pow(w3, V::kLanes));
+  V c[4][8];
+  for (uint32_t s = 0; s < 4; ++s)
+    for (uint32_t m = 0; m < (1u << s); ++m) c[s][m] = V::splat(s_pow(kFwdRoots.v[s + 1], m));
+  for (size_t i = 0; i < q; i += V::kLanes) {
+    V v[16];
+    for (size_t j = 0; j < 16; ++j) v[j] = V::load(x + j * q + i);
+    V t2 = V::mul(t3, t3), t1 = V::mul(t2, t2), t0 = V::mul(t1, t1);
+    const V base[4] = {t0, t1, t2, t3};
+    for (uint32_t s = 0; s < 4; ++s) {
+      size_t h = size_t{1} << s;
+      V tw[8];
+      tw[0] = base[s];
+      for (size_t m = 1; m < h; ++m) tw[m] = V::mul(base[s], c[s][m]);
+      for (size_t g = 0; g < 16; g += 2 * h)
+        for (size_t m = 0; m < h; ++m) {
+          V b = V::mul(v[g + h + m], tw[m]);
+          V a = v[g + m];
+          v[g + m] = V::add(a, b);
+          v[g + h + m] = V::sub(a, b);
+        }
+    }
+    for (size_t j = 0; j < 16; ++j) V::store(x + j * q + i, v[j]);
+    t3 = V::mul(t3, step);
+  }
+}
+
+template <class V>
+void inv_r16_run(uint32_t* x, size_t q, uint32_t k) {
+  uint32_t w3 = kInvRoots.v[k + 4];
+  V t3 = first_powers<V>(w3);
+  V step = V::splat(s_pow(w3, V::kLanes));
+  V c[4][8];
+  for (uint32_t s = 0; s < 4; ++s)
+    for (uint32_t m = 0; m < (1u << s); ++m) c[s][m] = V::splat(s_pow(kInvRoots.v[s + 1], m));
+  for (size_t i = 0; i < q; i += V::kLanes) {
+    V v[16];
+    for (size_t j = 0; j < 16; ++j) v[j] = V::load(x + j * q + i);
+    V t2 = V::mul(t3, t3), t1 = V::mul(t2, t2), t0 = V::mul(t1, t1);
+    const V base[4] = {t0, t1, t2, t3};
+    for (uint32_t s = 4; s-- > 0;) {
+      size_t h = size_t{1} << s;
+      V tw[8];
+      tw[0] = base[s];
+      for (size_t m = 1; m < h; ++m) tw[m] = V::mul(base[s], c[s][m]);
+      for (size_t g = 0; g < 16; g += 2 * h)
+        for (size_t m = 0; m < h; ++m) {
+          V a = v[g + m];
+          V b = v[g + h + m];
+          v[g + m] = V::add(a, b);
+          v[g + h + m] = V::mul(V::sub(a, b), tw[m]);
+        }
+    }
+    for (size_t j = 0; j < 16; ++j) V::store(x + j * q + i, v[j]);
+    t3 = V::mul(t3, step);
+  }
+}
+
 // ---- Whole blocks ---------------------------------------------------------------------------
 
 // Levels e+1..m of a block of 2^m words, 3 <= m <= kLeafLog, e < m.
@@ -291,7 +361,12 @@ void fwd_rec(uint32_t* x, const uint32_t* in, uint32_t n, uint32_t e, const Twid
     leaf_fwd<V>(x, n, e, tw);
     return;
   }
-  if (e + 2 <= n) {
+  if (n >= kRadix16MinLog && e + 4 <= n) {
+    size_t q = len / 16;
+    for (size_t j = 0; j < 16; ++j)
+      fwd_rec<V>(x + j * q, in ? in + ((j * q) >> e) : nullptr, n - 4, e, tw);
+    fwd_r16_run<V>(x, q, n - 4);
+  } else if (e + 2 <= n) {
     size_t q = len / 4;
     for (size_t j = 0; j < 4; ++j) fwd_rec<V>(x + j * q, in ? in + ((j * q) >> e) : nullptr, n - 2, e, tw);
     if (tw.fwd[n])
@@ -313,6 +388,12 @@ template <class V>
 void inv_rec(uint32_t* x, uint32_t n, uint32_t scale, const TwiddleView& tw) {
   if (n <= kLeafLog) {
     leaf_inv<V>(x, n, scale, tw);
+    return;
+  }
+  if (n >= kRadix16MinLog) {
+    size_t q = (size_t{1} << n) / 16;
+    inv_r16_run<V>(x, q, n - 4);
+    for (size_t j = 0; j < 16; ++j) inv_rec<V>(x + j * q, n - 4, scale, tw);
     return;
   }
   size_t q = (size_t{1} << n) / 4;

@@ -58,7 +58,8 @@ std::vector<const NttKernels*> variants() {
 
 TEST(NttKernels, VariantsMatchReference) {
   for (const NttKernels* k : variants()) {
-    for (uint32_t n = 0; n <= 15; ++n) {
+    // Through the leaf size, the radix-4 passes and the radix-16 top passes.
+    for (uint32_t n : {0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, 8u, 9u, 10u, 11u, 12u, 13u, 14u, 15u, 19u, 20u}) {
       size_t size = size_t{1} << n;
       auto fwd_tw = ntt_detail::forward_twiddles_for(n);
       auto inv_tw = ntt_detail::inverse_twiddles_for(n);
@@ -102,8 +103,20 @@ TEST(NttKernels, ElementwiseProducts) {
   }
 }
 
-// Sizes above the tabulated twiddle levels use running twiddle products.
+// Sizes above the tabulated twiddle levels use running twiddle products: in radix-16 passes,
+// and in radix-4 and radix-2 passes when most levels are skipped.
 TEST(NttKernels, LevelsWithoutTable) {
+  for (uint32_t e : {16u, 17u, 18u}) {
+    const uint32_t n = 19;
+    std::vector<Fp> coeffs = random_elems(size_t{1} << (n - e), e);
+    std::vector<Fp> expanded(size_t{1} << n);
+    ntt_expand(expanded, coeffs, expanded.size(), coeffs.size(), e);
+    std::vector<Fp> expect = expanded;
+    reference_forward(expect.data(), n, e);
+    ntt_evaluate(expanded, expanded.size(), e);
+    EXPECT_TRUE(expanded == expect) << e;
+  }
+
   const uint32_t n = 23;
   size_t size = size_t{1} << n;
   std::vector<Fp> orig = random_elems(size, 23);
