@@ -98,7 +98,7 @@ TEST(Poseidon2Test, ConstantTablesInMontgomeryForm) {
 // Both batched flavours against the scalar permutation, for lane counts around multiples of 8.
 TEST(Poseidon2BatchTest, PermuteBatchEqualsScalar) {
   std::mt19937 rng(1);
-  for (size_t n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 40, 63}) {
+  for (size_t n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 40, 63, 1001}) {
     std::vector<Poseidon2State> states(n);
     for (auto& s : states) s = random_state(rng);
     std::vector<Poseidon2State> want = states;
@@ -283,6 +283,14 @@ TEST(Poseidon2DeathTest, NonCanonicalPairStops) {
   level[17] = bad;  // in the padded tail group of lanes
   std::vector<Digest> out(9);
   EXPECT_EXIT(poseidon2_hash_pairs(level.data(), 9, out.data()), testing::ExitedWithCode(101), msg);
+}
+
+// Columns of a column-major matrix may not overlap.
+TEST(Poseidon2DeathTest, RowStrideBelowRowCountStops) {
+  std::vector<Fp> m(16);
+  std::vector<Digest> out(4);
+  EXPECT_EXIT(poseidon2_hash_rows(m.data(), 3, 4, 2, out.data()), testing::ExitedWithCode(101),
+              "column stride below row count");
 }
 
 TEST(Poseidon2RngTest, ReadsRateThenPermutes) {
