@@ -95,6 +95,46 @@ struct AvxOps {
     return _mm256_blend_epi32(odd_to_even(d_evn), d_odd, 0b10101010);
   }
 
+  // The Montgomery step on the even 32-bit lanes of a and b: the result sits in the odd
+  // (high) halves.
+  static inline T mont_half(T a, T b) {
+    const T p = _mm256_set1_epi32(static_cast<int>(kP));
+    const T pinv = _mm256_set1_epi32(static_cast<int>(kPInv));
+    T t = _mm256_mul_epi32(a, b);
+    return _mm256_sub_epi32(t, _mm256_mul_epi32(_mm256_mul_epu32(t, pinv), p));
+  }
+
+  // x^7 of 8 vectors in lock-step. Even and odd lanes are kept apart through the chain, each
+  // intermediate moved down into the even halves once, and merged only at the end: this saves
+  // the merge and re-split of every intermediate product.
+  static inline void pow7x8(T* y) {
+    T xe[8], xo[8], x2e[8], x2o[8], x4e[8], x4o[8];
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) {
+      xe[k] = y[k];
+      xo[k] = odd_to_even(y[k]);
+    }
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) {
+      x2e[k] = odd_to_even(mont_half(xe[k], xe[k]));
+      x2o[k] = odd_to_even(mont_half(xo[k], xo[k]));
+    }
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) {
+      x4e[k] = odd_to_even(mont_half(x2e[k], x2e[k]));
+      x4o[k] = odd_to_even(mont_half(x2o[k], x2o[k]));
+    }
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k) {
+      x4e[k] = odd_to_even(mont_half(x2e[k], x4e[k]));
+      x4o[k] = odd_to_even(mont_half(x2o[k], x4o[k]));
+    }
+#pragma GCC unroll 8
+    for (size_t k = 0; k < 8; ++k)
+      y[k] = _mm256_blend_epi32(odd_to_even(mont_half(xe[k], x4e[k])), mont_half(xo[k], x4o[k]),
+                                0b10101010);
+  }
+
   // Shoup's product with the canonical integer k of multiplier i, for any a below 2^32:
   // q = hi(a * floor(k 2^32 / p)) is the quotient of a * k by p or one below it, so
   // a * k - q * p, computed modulo 2^32, lies in [0, 2p). Two single-uop low products

@@ -75,11 +75,19 @@ struct Poseidon2Rounds {
     return Ops::mul(x, x6);
   }
 
+  static constexpr bool kOwnPow7x8 = requires(T* y) { Ops::pow7x8(y); };
+
   // The full-round S-box on 8 elements in lock-step, so that independent products interleave.
   static inline void sbox8_full(T* x, size_t round, size_t first) {
     T y[8], x2[8], x6[8];
 #pragma GCC unroll 8
     for (size_t k = 0; k < 8; ++k) y[k] = Ops::sbox_in_full(x[k], round, first + k);
+    if constexpr (kOwnPow7x8) {
+      Ops::pow7x8(y);
+#pragma GCC unroll 8
+      for (size_t k = 0; k < 8; ++k) x[k] = Ops::sbox_out(y[k]);
+      return;
+    }
 #pragma GCC unroll 8
     for (size_t k = 0; k < 8; ++k) x2[k] = Ops::mul(y[k], y[k]);
 #pragma GCC unroll 8
