@@ -208,6 +208,8 @@ void hash_rows8(const uint32_t* matrix, size_t col_stride, size_t cols, size_t l
   size_t k = 0;
   for (size_t c = 0; c < cols; ++c) {
     const uint32_t* col = matrix + c * col_stride;
+    // The next band of rows in this column; too many columns for the hardware prefetcher.
+    _mm_prefetch(reinterpret_cast<const char*>(col + 2 * kLanes), _MM_HINT_T0);
     s[k] = full ? load(col) : _mm256_maskload_epi32(reinterpret_cast<const int*>(col), mask);
     if (++k == kRate) {
       Rounds::permute(s);
