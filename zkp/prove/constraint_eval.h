@@ -6,6 +6,7 @@
 
 #include "core/fp.h"
 #include "core/fp_ext.h"
+#include "zkp/prove/packed_fp.h"
 #include "zkp/prove/tap_table_builder.h"
 #include "zkp/verify/step_program.h"
 
@@ -37,6 +38,60 @@ class RowContext {
   Mix constrain(const Mix& m, Fp v) const { return {m.total + powers_[m.power] * v, m.power + 1}; }
   Mix mix_if(const Mix& outer, Fp cond, const Mix& inner) const {
     return {outer.total + powers_[outer.power] * (inner.total * cond), outer.power + inner.power};
+  }
+
+ private:
+  const Fp* const* groups_;
+  size_t domain_;
+  size_t row_;
+  const Fp* outputs_;
+  const Fp* mix_;
+  const FpExt* powers_;
+};
+
+// The prover's evaluation of W consecutive rows [row, row + W) of the extended domain at once:
+// the same as RowContext lane by lane, reading each column as one contiguous run.
+template <size_t W>
+class TileContext {
+ public:
+  using Val = PackedFp<W>;
+  struct Mix {
+    std::array<FpExt, W> total;
+    size_t power;
+  };
+
+  TileContext(const Fp* const* groups, size_t domain, size_t row, const Fp* outputs, const Fp* mix,
+              const FpExt* powers)
+      : groups_(groups), domain_(domain), row_(row), outputs_(outputs), mix_(mix), powers_(powers) {}
+
+  [[gnu::always_inline]] Val tap(size_t group, size_t column, size_t back) const {
+    const Fp* col = groups_[group] + column * domain_;
+    const size_t start = (row_ - 4 * back) & (domain_ - 1);
+    Val out;
+    if (start + W <= domain_) {
+      for (size_t i = 0; i < W; ++i) out.v[i] = col[start + i];
+    } else {
+      for (size_t i = 0; i < W; ++i) out.v[i] = col[(start + i) & (domain_ - 1)];
+    }
+    return out;
+  }
+  Val konst(uint32_t v) const { return Val::splat(Fp(v)); }
+  Val output(size_t i) const { return Val::splat(outputs_[i]); }
+  Val mix(size_t i) const { return Val::splat(mix_[i]); }
+  Mix mix_start() const { return Mix{{}, 0}; }
+  [[gnu::always_inline]] Mix constrain(const Mix& m, const Val& v) const {
+    Mix r;
+    const FpExt p = powers_[m.power];
+    for (size_t i = 0; i < W; ++i) r.total[i] = m.total[i] + p * v.v[i];
+    r.power = m.power + 1;
+    return r;
+  }
+  [[gnu::always_inline]] Mix mix_if(const Mix& outer, const Val& cond, const Mix& inner) const {
+    Mix r;
+    const FpExt p = powers_[outer.power];
+    for (size_t i = 0; i < W; ++i) r.total[i] = outer.total[i] + p * (inner.total[i] * cond.v[i]);
+    r.power = outer.power + inner.power;
+    return r;
   }
 
  private:

@@ -63,6 +63,31 @@ class ConstraintSystem final : public CircuitHal {
     return circuit_.constraints(ctx).total;
   }
 
+  // The mixed constraint values of the kTile rows from `row` on.
+  static constexpr size_t kTile = 16;
+  std::array<FpExt, kTile> eval_tile(const Fp* const* groups, size_t domain, size_t row, const Fp* outputs,
+                                     const Fp* mix, const FpExt* powers) const {
+    TileContext<kTile> ctx(groups, domain, row, outputs, mix, powers);
+    return circuit_.constraints(ctx).total;
+  }
+
+  // The check values of the tiles [first, last): the constraint code inlined whole (flatten)
+  // so that the compiler sees the lanes of every operation together.
+  [[gnu::flatten]] void eval_tiles(const Fp* const* groups, size_t domain, size_t first, size_t last,
+                                   const Fp* outputs, const Fp* mix, const FpExt* powers,
+                                   const std::array<Fp, 4>& inv_zeroed, Fp* dst) const {
+    eval_tiles_body(groups, domain, first, last, outputs, mix, powers, inv_zeroed, dst);
+  }
+#if defined(__x86_64__) && defined(__GNUC__)
+  // The same, compiled for AVX2; chosen at run time.
+  [[gnu::flatten, gnu::target("avx2")]] void eval_tiles_avx2(const Fp* const* groups, size_t domain, size_t first,
+                                                             size_t last, const Fp* outputs, const Fp* mix,
+                                                             const FpExt* powers, const std::array<Fp, 4>& inv_zeroed,
+                                                             Fp* dst) const {
+    eval_tiles_body(groups, domain, first, last, outputs, mix, powers, inv_zeroed, dst);
+  }
+#endif
+
   // poly_mix^0 .. poly_mix^(k-1) for every power the constraints use.
   std::vector<FpExt> mix_powers(const FpExt& poly_mix) const {
     std::vector<FpExt> pows(std::max<size_t>(analysis_.power_count(), 1));
@@ -97,16 +122,40 @@ class ConstraintSystem final : public CircuitHal {
     auto out = check.write_slice();
     const Fp* const cols[3] = {r0.data(), r1.data(), r2.data()};
     Fp* const dst = out.data();
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, domain, 1024), [&](const tbb::blocked_range<size_t>& r) {
-      for (size_t row = r.begin(); row < r.end(); ++row) {
-        const FpExt v = eval_row(cols, domain, row, outs.data(), mixes.data(), pows.data());
-        const Fp inv = inv_zeroed[row & 3];
-        for (size_t k = 0; k < 4; ++k) dst[k * domain + row] = v[k] * inv;
+    // Tiles of consecutive rows; the domain (at least 16 rows) is a multiple of the tile.
+    static_assert(kTile % 4 == 0);
+    if (domain % kTile != 0) fatal("extended domain of " + std::to_string(domain) + " rows is not a multiple of the tile");
+#if defined(__x86_64__) && defined(__GNUC__)
+    const bool avx2 = __builtin_cpu_supports("avx2");
+#else
+    const bool avx2 = false;
+#endif
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, domain / kTile, 16), [&](const tbb::blocked_range<size_t>& r) {
+#if defined(__x86_64__) && defined(__GNUC__)
+      if (avx2) {
+        eval_tiles_avx2(cols, domain, r.begin(), r.end(), outs.data(), mixes.data(), pows.data(), inv_zeroed, dst);
+        return;
       }
+#endif
+      eval_tiles(cols, domain, r.begin(), r.end(), outs.data(), mixes.data(), pows.data(), inv_zeroed, dst);
     });
   }
 
  private:
+  [[gnu::always_inline]] inline void eval_tiles_body(const Fp* const* groups, size_t domain, size_t first, size_t last,
+                                                     const Fp* outputs, const Fp* mix, const FpExt* powers,
+                                                     const std::array<Fp, 4>& inv_zeroed, Fp* dst) const {
+    for (size_t tile = first; tile < last; ++tile) {
+      const size_t row0 = tile * kTile;
+      TileContext<kTile> ctx(groups, domain, row0, outputs, mix, powers);
+      const std::array<FpExt, kTile> v = circuit_.constraints(ctx).total;
+      for (size_t i = 0; i < kTile; ++i) {
+        const Fp inv = inv_zeroed[i & 3];
+        for (size_t k = 0; k < 4; ++k) dst[k * domain + row0 + i] = v[i][k] * inv;
+      }
+    }
+  }
+
   static AnalysisContext analyse(const Circuit& circuit) {
     AnalysisContext ac;
     auto m = circuit.constraints(ac);

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "zkp/core/hash/poseidon2.h"
 #include "zkp/prove/stark_prover.h"
 #include "zkp/verify/poly_eval.h"
 #include "zkp/prove/tests/test_circuit.h"
@@ -112,6 +113,55 @@ TEST(RowEvaluationTest, MatchesPointEvaluationOfTheSameCells) {
     EXPECT_EQ(system.eval_row(cols, domain, row, outputs.data(), mix.data(), pows.data()),
               system.circuit().constraints(ctx).total)
         << "row " << row;
+  }
+  // Tiles of consecutive rows, including the ones whose taps wrap around row 0, agree lane
+  // by lane with the single rows.
+  for (size_t row0 : {size_t(0), size_t(16), domain - FibSystem::kTile}) {
+    auto tile = system.eval_tile(cols, domain, row0, outputs.data(), mix.data(), pows.data());
+    for (size_t i = 0; i < FibSystem::kTile; ++i)
+      EXPECT_EQ(tile[i], system.eval_row(cols, domain, row0 + i, outputs.data(), mix.data(), pows.data()))
+          << "row " << row0 + i;
+  }
+}
+
+// The check hook (tiles, dispatched to the processor's best variant) writes each row's value
+// divided by x^n - 1, component-major.
+TEST(RowEvaluationTest, CheckHookDividesEachRowByTheVanishingValue) {
+  std::mt19937_64 rng(5);
+  FibSystem system(FibCircuit{4});
+  CpuHal hal(poseidon2_hash_suite());
+  const size_t po2 = 5, n = size_t(1) << po2, domain = 4 * n;
+  const auto widths = system.circuit().group_widths();
+  std::vector<CpuBuffer<Fp>> groups;
+  std::array<std::vector<Fp>, 3> cells;
+  for (size_t g = 0; g < 3; ++g) {
+    cells[g].resize(widths[g] * domain);
+    for (auto& v : cells[g]) v = random_fp(rng);
+    groups.push_back(hal.elem_buffer_from_slice("evaluated", cells[g]));
+  }
+  std::vector<Fp> outputs = {random_fp(rng), random_fp(rng), random_fp(rng)};
+  std::vector<Fp> mix = {random_fp(rng), random_fp(rng)};
+  const FpExt poly_mix = random_ext(rng);
+  CpuBuffer<Fp> check = hal.new_elem_buffer("check_poly", 4 * domain);
+  system.eval_check(check, {&groups[0], &groups[1], &groups[2]}, hal.elem_buffer_from_slice("mix", mix),
+                    hal.elem_buffer_from_slice("global", outputs), poly_mix, po2, n);
+  const std::vector<FpExt> pows = system.mix_powers(poly_mix);
+  const Fp* cols[3] = {cells[0].data(), cells[1].data(), cells[2].data()};
+  auto got = check.read_slice();
+  // The portable tiles give the same cells as the dispatched variant.
+  std::array<Fp, 4> inv_zeroed;
+  for (size_t k = 0; k < 4; ++k)
+    inv_zeroed[k] = (Fp(3).pow(n) * ROOTS_OF_UNITY_INV[2].pow(k) - Fp::one()).inv();
+  std::vector<Fp> portable(4 * domain);
+  system.eval_tiles(cols, domain, 0, domain / FibSystem::kTile, outputs.data(), mix.data(), pows.data(), inv_zeroed,
+                    portable.data());
+  EXPECT_TRUE(std::equal(portable.begin(), portable.end(), got.begin()));
+  const Fp w = ROOTS_OF_UNITY_INV[po2 + 2];
+  for (size_t row = 0; row < domain; ++row) {
+    const Fp x = Fp(3) * w.pow(row);
+    const Fp inv = (x.pow(n) - Fp::one()).inv();
+    const FpExt v = system.eval_row(cols, domain, row, outputs.data(), mix.data(), pows.data());
+    for (size_t k = 0; k < 4; ++k) ASSERT_EQ(got[k * domain + row], v[k] * inv) << "row " << row << " component " << k;
   }
 }
 
