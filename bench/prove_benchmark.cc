@@ -65,12 +65,15 @@ void BM_ProveTestCircuit(benchmark::State& state) {
   std::vector<ProfileEntry> profile;
   double total = 0, bound = 0;
   size_t seal_words = 0;
+  int64_t peak = 0;
+  const int64_t witness_bytes = MemoryTracker::global().total();
   for (auto _ : state) {
     ProveProfile::start();
     const auto start = std::chrono::steady_clock::now();
     std::vector<uint32_t> seal = testing::prove_fib(hal, system, witness, po2);
     const double t = seconds_since(start);
     profile = ProveProfile::stop();
+    peak = MemoryTracker::global().peak();  // before the bound's buffers
     state.SetIterationTime(t);
     total += t;
     seal_words = seal.size();
@@ -92,7 +95,8 @@ void BM_ProveTestCircuit(benchmark::State& state) {
   state.counters["poseidon2_share"] = last > 0 ? hash / last : 0;
   state.counters["bound_s"] = bound / iters;
   state.counters["prove_over_bound"] = bound > 0 ? prove_s / (bound / iters) : 0;
-  state.counters["peak_GiB"] = static_cast<double>(MemoryTracker::global().peak()) / (1 << 30);
+  state.counters["peak_GiB"] = static_cast<double>(peak) / (1 << 30);
+  state.counters["witness_GiB"] = static_cast<double>(witness_bytes) / (1 << 30);
   state.counters["seal_words"] = static_cast<double>(seal_words);
 }
 BENCHMARK(BM_ProveTestCircuit)

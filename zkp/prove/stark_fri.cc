@@ -19,13 +19,11 @@ struct FriRound {
 
 }  // namespace
 
-void StarkProver::prove_fri(OodValues& ood) {
-  ProfileRange range(kProfileFri);
+CpuBuffer<Fp> StarkProver::deep_combination(const OodValues& ood, const FpExt& mix) {
   const size_t n = cycles_;
   const size_t combo_count = taps_.combo_count;
   const FpExt z = ood.z;
   const Fp back_one = ROOTS_OF_UNITY[po2_];
-  const FpExt mix = iop_.random_ext_elem();
 
   // Every column, mixed by its power of mix into the combo of its register.
   CpuBuffer<FpExt> combos = hal_.new_ext_buffer("combos", (combo_count + 1) * n);
@@ -61,17 +59,22 @@ void StarkProver::prove_fri(OodValues& ood) {
   points[combo_count].points.push_back(z.pow(4));
   hal_.combos_divide(combos, std::move(points), n);
 
-  CpuBuffer<Fp> coeffs = hal_.new_elem_buffer("final_poly_coeffs", 4 * n);
-  hal_.sum_ext_columns(coeffs, combos);
-  combos = CpuBuffer<FpExt>::zeroed("combos", 0);  // released before FRI
-  {
-    ProfileRange ntt(kProfileNtt);
-    hal_.bit_reverse_rows(coeffs, 4);
-  }
+  // The sum of the quotients, each component's coefficients bit-reversed for FRI.
+  CpuBuffer<Fp> final_poly = hal_.new_elem_buffer("final_poly_coeffs", 4 * n);
+  hal_.sum_ext_columns(final_poly, combos);
+  ProfileRange ntt(kProfileNtt);
+  hal_.bit_reverse_rows(final_poly, 4);
+  return final_poly;
+}
+
+void StarkProver::prove_fri(OodValues& ood) {
+  ProfileRange range(kProfileFri);
+  const FpExt mix = iop_.random_ext_elem();
+  CpuBuffer<Fp> coeffs = deep_combination(ood, mix);
 
   // FRI commit phase.
   std::vector<FriRound> rounds;
-  size_t d = n;
+  size_t d = cycles_;
   while (kInvRate * d >= kInvRate * (kFriMinDegree + 1)) {
     CpuBuffer<Fp> evaluated = hal_.new_elem_buffer("evaluated", 4 * kInvRate * d);
     {

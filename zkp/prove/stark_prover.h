@@ -48,6 +48,9 @@ class StarkProver {
   };
 
   OodValues prove_check(const CpuBuffer<Fp>& mix, const CpuBuffer<Fp>& global);
+  // The DEEP combination of every committed column: the final polynomial (degree below
+  // cycles) in four component planes, bit-reversed.
+  CpuBuffer<Fp> deep_combination(const OodValues& ood, const FpExt& mix);
   void prove_fri(OodValues& ood);
 
   CpuHal& hal_;
