@@ -200,5 +200,33 @@ TEST(EcallHostWrite, TracedCountAndCallbackFailure) {
   EXPECT_EQ(m.x->pc(), pc);
 }
 
+TEST(EcallDispatch, SteppedThroughTheInstructionLoop) {
+  // Kernel code: host write of nothing, then terminate. Machine ecalls count their own
+  // cycles; the loop adds none for them and does not move pc past them again.
+  using testing::addi;
+  using testing::kEcall;
+  ImageBuilder img;
+  img.start(kKernelPc, MACHINE_MODE)
+      .words(kKernelPc, {addi(REG_A7, 0, HOST_ECALL_WRITE), addi(REG_A2, 0, 0), kEcall,
+                         addi(REG_A7, 0, HOST_ECALL_TERMINATE), addi(REG_A0, 0, 0x300), kEcall});
+  TestMachine m(img);
+  Status st = m.steps(6);
+  ASSERT_TRUE(st.ok()) << st.error().to_string();
+  EXPECT_EQ(m.x->run_user_cycles(), 4 + 2 + 2u);
+  EXPECT_EQ(m.x->pc(), kKernelPc + 24);
+  ASSERT_TRUE(m.x->terminate_state().has_value());
+  EXPECT_EQ(m.x->terminate_state()->a0_lo, 0x300);
+
+  // A user ecall that enters the dispatcher is counted by the loop as one instruction.
+  ImageBuilder user;
+  user.start(kUserPc, USER_MODE).word(ECALL_DISPATCH_ADDR, kKernelPc).word(kUserPc, kEcall);
+  TestMachine u(user);
+  st = u.step();
+  ASSERT_TRUE(st.ok()) << st.error().to_string();
+  EXPECT_EQ(u.x->run_user_cycles(), 1u);
+  EXPECT_EQ(u.x->pc(), kKernelPc);
+  EXPECT_EQ(u.x->mode(), MACHINE_MODE);
+}
+
 }  // namespace
 }  // namespace ornix::rv32im
