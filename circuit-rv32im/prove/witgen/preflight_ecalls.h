@@ -11,7 +11,8 @@
 //   Result<uint32_t> load_word_unrecorded(uint32_t w);  // paged, paging region included
 //   const std::vector<std::vector<uint8_t>>& segment_read_record(); size_t& read_record_cursor();
 //   const std::vector<uint32_t>& segment_write_record(); size_t& write_record_cursor();
-// Including this header after execute/ecall.h makes ecall_dispatch(P&) the preflight's ecall.
+// With this header included, ecall_dispatch(P&) is the preflight's ecall. The handlers find
+// these hooks by argument-dependent lookup, so P must be declared in ornix::rv32im itself.
 #pragma once
 
 #include <algorithm>
