@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 
+#include "zkp/core/ntt/ntt_block.h"
 #include "zkp/hal/cpu_hal.h"
 #include "zkp/hal/hal_checks.h"
 #include "zkp/hal/parallel.h"
@@ -17,26 +18,25 @@ using hal_detail::parallel_units;
 namespace {
 
 // Σ c_k x^k for m (a power of two) base-field coefficients. The coefficients are taken in
-// chunks of up to 256: within a chunk each coefficient meets a tabulated power of x (four
-// base-field products), and the chunks are combined by Horner's rule in x^chunk.
+// chunks of up to 256: within a chunk the coefficients meet tabulated powers of x, kept as four
+// planes of components so that each plane is one vectorised dot product, and the chunks are
+// combined by Horner's rule in x^chunk.
 FpExt evaluate_at(const Fp* c, size_t m, const FpExt& x) {
   constexpr size_t kChunk = 256;
   size_t chunk = std::min(m, kChunk);
-  std::array<FpExt, kChunk> pw;
-  pw[0] = FpExt::one();
-  for (size_t k = 1; k < chunk; ++k) pw[k] = pw[k - 1] * x;
-  FpExt step = pw[chunk - 1] * x;
+  std::array<std::array<Fp, kChunk>, 4> planes;
+  FpExt pw = FpExt::one();
+  for (size_t k = 0; k < chunk; ++k, pw *= x)
+    for (size_t j = 0; j < 4; ++j) planes[j][k] = pw[j];
+  FpExt step = pw;  // x^chunk
   FpExt acc;
   for (size_t hi = m / chunk; hi-- > 0;) {
-    const Fp* cc = c + hi * chunk;
-    Fp s0, s1, s2, s3;
-    for (size_t k = 0; k < chunk; ++k) {
-      s0 += cc[k] * pw[k][0];
-      s1 += cc[k] * pw[k][1];
-      s2 += cc[k] * pw[k][2];
-      s3 += cc[k] * pw[k][3];
-    }
-    acc = acc * step + FpExt(s0, s1, s2, s3);
+    std::span<const Fp> cc(c + hi * chunk, chunk);
+    FpExt part(fp_dot(cc, std::span<const Fp>(planes[0].data(), chunk)),
+               fp_dot(cc, std::span<const Fp>(planes[1].data(), chunk)),
+               fp_dot(cc, std::span<const Fp>(planes[2].data(), chunk)),
+               fp_dot(cc, std::span<const Fp>(planes[3].data(), chunk)));
+    acc = acc * step + part;
   }
   return acc;
 }

@@ -87,6 +87,11 @@ void fp_mul_by_factors(std::span<Fp> io, std::span<const Fp> factors, Fp s) {
   ntt_detail::ntt_kernels().mul_factors(words(io.data()), words(factors.data()), s.raw(), io.size());
 }
 
+Fp fp_dot(std::span<const Fp> a, std::span<const Fp> b) {
+  if (a.size() != b.size()) fatal("fp_dot: sizes differ");
+  return Fp::from_raw(ntt_detail::ntt_kernels().dot(words(a.data()), words(b.data()), a.size()));
+}
+
 namespace {
 
 void ext_inverse(FpExt* x, uint32_t n) {

@@ -18,4 +18,7 @@ void ntt_expand_evaluate_block(std::span<Fp> out, std::span<const Fp> in, uint32
 // io[i] = io[i] * (factors[i] * s) for every i; factors.size() must equal io.size().
 void fp_mul_by_factors(std::span<Fp> io, std::span<const Fp> factors, Fp s);
 
+// Σ a[i] * b[i]; b.size() must equal a.size().
+Fp fp_dot(std::span<const Fp> a, std::span<const Fp> b);
+
 }  // namespace ornix

@@ -27,6 +27,8 @@ struct NttKernels {
   void (*mul_factors)(uint32_t* io, const uint32_t* factors, uint32_t s, size_t count);
   // io[i] = io[i] * s, i < count.
   void (*mul_scalar)(uint32_t* io, uint32_t s, size_t count);
+  // Σ a[i] * b[i], i < count.
+  uint32_t (*dot)(const uint32_t* a, const uint32_t* b, size_t count);
 };
 
 const NttKernels& portable_ntt_kernels();

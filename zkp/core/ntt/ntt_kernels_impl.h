@@ -422,6 +422,19 @@ void mul_factors(uint32_t* io, const uint32_t* f, uint32_t s, size_t count) {
 }
 
 template <class V>
+uint32_t dot(const uint32_t* a, const uint32_t* b, size_t count) {
+  size_t i = 0;
+  V acc = V::splat(0);
+  for (; i + V::kLanes <= count; i += V::kLanes) acc = V::add(acc, V::mul(V::load(a + i), V::load(b + i)));
+  uint32_t lanes[V::kLanes];
+  V::store(lanes, acc);
+  uint32_t sum = 0;
+  for (size_t l = 0; l < V::kLanes; ++l) sum = s_add(sum, lanes[l]);
+  for (; i < count; ++i) sum = s_add(sum, s_mul(a[i], b[i]));
+  return sum;
+}
+
+template <class V>
 void forward(uint32_t* io, const uint32_t* in, uint32_t n, uint32_t e, const TwiddleView& tw) {
   if (n < 3) {
     if (in) fill_expanded(io, in, size_t{1} << n, e);
@@ -443,7 +456,7 @@ void inverse(uint32_t* io, uint32_t n, uint32_t scale, const TwiddleView& tw) {
 
 template <class V>
 constexpr NttKernels make_kernels(const char* name) {
-  return NttKernels{name, &forward<V>, &inverse<V>, &mul_factors<V>, &mul_scalar<V>};
+  return NttKernels{name, &forward<V>, &inverse<V>, &mul_factors<V>, &mul_scalar<V>, &dot<V>};
 }
 
 }  // namespace

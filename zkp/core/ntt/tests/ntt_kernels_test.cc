@@ -96,6 +96,9 @@ TEST(NttKernels, ElementwiseProducts) {
     std::vector<Fp> a = io, b = io;
     k->mul_factors(words(a.data()), words(f.data()), s.raw(), a.size());
     k->mul_scalar(words(b.data()), s.raw(), b.size());
+    Fp dot;
+    for (size_t i = 0; i < io.size(); ++i) dot += io[i] * f[i];
+    EXPECT_EQ(Fp::from_raw(k->dot(words(io.data()), words(f.data()), io.size())), dot) << k->name;
     for (size_t i = 0; i < io.size(); ++i) {
       EXPECT_EQ(a[i], io[i] * (f[i] * s)) << k->name;
       EXPECT_EQ(b[i], io[i] * s) << k->name;
