@@ -46,8 +46,8 @@ Status dump_segment_on_error(Executor& x, SegmentSender sender, SegmentWorker& w
                                         static_cast<uint32_t>(po2));
   u.dump_path = std::string(path);
   (void)sender.send(std::move(u));  // an ended thread drops it
+  sender.close();  // closed before the wait, so a thread that reads on cannot block it
   SegmentWorker::Outcome outcome = worker.join();
-  sender.close();
   if (outcome.panicked) fatal("segment thread panicked while writing the dump");
   return std::move(outcome.status);
 }

@@ -13,6 +13,8 @@ struct SegmentWorker::Shared {
   Outcome outcome;
 };
 
+SegmentWorker::SegmentWorker() = default;
+
 SegmentWorker::~SegmentWorker() {
   if (running()) join();
 }

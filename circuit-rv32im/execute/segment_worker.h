@@ -18,7 +18,7 @@ class SegmentWorker {
   // Receives updates until the channel is closed; may stop early with an error.
   using Body = std::function<Status(SegmentReceiver&)>;
 
-  SegmentWorker() = default;
+  SegmentWorker();
   ~SegmentWorker();
   SegmentWorker(const SegmentWorker&) = delete;
   SegmentWorker& operator=(const SegmentWorker&) = delete;

@@ -14,6 +14,7 @@
 #include "circuit-rv32im/execute/executor_step.h"
 #include "circuit-rv32im/execute/machine.h"
 #include "circuit-rv32im/execute/paged_memory.h"
+#include "circuit-rv32im/execute/run_loop.h"
 #include "circuit-rv32im/execute/trace.h"
 
 namespace ornix::rv32im::testing {
@@ -93,5 +94,21 @@ struct TestMachine {
   std::unique_ptr<Executor> x;
   std::unique_ptr<ExecutorStep> stepper;
 };
+
+// A test guest built from guest/<name>.S: its words, started at the kernel entry in
+// machine mode. Empty when the guests were not built (no clang or ld.lld).
+std::optional<ImageBuilder> load_guest(const std::string& name);
+
+// The loop parameters of a segment po2, as a run derives them.
+RunParams run_params(uint32_t po2, std::optional<uint64_t> session_limit = std::nullopt);
+
+// A whole run whose segment thread only collects the updates.
+struct GuestRun {
+  Status status;
+  std::vector<SegmentUpdate> updates;
+  uint32_t segment_counter = 0;
+  std::unique_ptr<Executor> x;
+};
+GuestRun run_guest(const ImageBuilder& image, const RunParams& params, TraceCallbacks callbacks = {});
 
 }  // namespace ornix::rv32im::testing
