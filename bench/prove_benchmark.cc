@@ -90,7 +90,9 @@ void BM_ProveTestCircuit(benchmark::State& state) {
   state.counters["commit_s"] = profiled(profile, kProfileCommit);
   state.counters["check_s"] = profiled(profile, kProfileCheck);
   state.counters["eval_check_s"] = profiled(profile, kProfileEvalCheck);
+  state.counters["eval_u_s"] = profiled(profile, kProfileEvalU);
   state.counters["fri_s"] = profiled(profile, kProfileFri);
+  state.counters["deep_s"] = profiled(profile, kProfileDeep);
   state.counters["ntt_share"] = last > 0 ? ntt / last : 0;
   state.counters["poseidon2_share"] = last > 0 ? hash / last : 0;
   state.counters["bound_s"] = bound / iters;

@@ -64,7 +64,7 @@ class ConstraintSystem final : public CircuitHal {
   }
 
   // The mixed constraint values of the kTile rows from `row` on.
-  static constexpr size_t kTile = 16;
+  static constexpr size_t kTile = 32;
   std::array<FpExt, kTile> eval_tile(const Fp* const* groups, size_t domain, size_t row, const Fp* outputs,
                                      const Fp* mix, const FpExt* powers) const {
     TileContext<kTile> ctx(groups, domain, row, outputs, mix, powers);
@@ -122,9 +122,14 @@ class ConstraintSystem final : public CircuitHal {
     auto out = check.write_slice();
     const Fp* const cols[3] = {r0.data(), r1.data(), r2.data()};
     Fp* const dst = out.data();
-    // Tiles of consecutive rows; the domain (at least 16 rows) is a multiple of the tile.
     static_assert(kTile % 4 == 0);
-    if (domain % kTile != 0) fatal("extended domain of " + std::to_string(domain) + " rows is not a multiple of the tile");
+    if (domain % kTile != 0) {  // a domain smaller than one tile: row by row
+      for (size_t row = 0; row < domain; ++row) {
+        const FpExt v = eval_row(cols, domain, row, outs.data(), mixes.data(), pows.data());
+        for (size_t k = 0; k < 4; ++k) dst[k * domain + row] = v[k] * inv_zeroed[row & 3];
+      }
+      return;
+    }
 #if defined(__x86_64__) && defined(__GNUC__)
     const bool avx2 = __builtin_cpu_supports("avx2");
 #else

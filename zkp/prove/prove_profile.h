@@ -49,6 +49,9 @@ inline constexpr const char* kProfilePoseidon2 = "merkle_hash";  // leaf rows an
 inline constexpr const char* kProfileCommit = "commit_group";
 inline constexpr const char* kProfileCheck = "check";          // constraint rows to tap values
 inline constexpr const char* kProfileEvalCheck = "eval_check";
+inline constexpr const char* kProfileEvalU = "eval_u";         // tap and check values at z
+inline constexpr const char* kProfileDeep = "deep";            // combination and division
+inline constexpr const char* kProfileQueries = "queries";
 inline constexpr const char* kProfileFri = "fri";              // DEEP combination, FRI, queries
 
 }  // namespace ornix

@@ -41,6 +41,7 @@ StarkProver::OodValues StarkProver::prove_check(const CpuBuffer<Fp>& mix, const 
   const Fp back_one = ROOTS_OF_UNITY[po2_];
 
   // Tap values: each group's taps at z * back_one^back, one batched evaluation per group.
+  ProfileRange eval_range(kProfileEvalU);
   std::vector<FpExt> eval_u;
   std::vector<FpExt> xs_all;
   eval_u.reserve(taps_.tap_count());

@@ -20,6 +20,7 @@ struct FriRound {
 }  // namespace
 
 CpuBuffer<Fp> StarkProver::deep_combination(const OodValues& ood, const FpExt& mix) {
+  ProfileRange range(kProfileDeep);
   const size_t n = cycles_;
   const size_t combo_count = taps_.combo_count;
   const FpExt z = ood.z;
@@ -100,6 +101,7 @@ void StarkProver::prove_fri(OodValues& ood) {
   }
 
   // Queries.
+  ProfileRange query_range(kProfileQueries);
   const uint32_t query_bits = static_cast<uint32_t>(po2_ + 2);
   for (size_t q = 0; q < kQueries; ++q) {
     size_t pos = iop_.random_bits(query_bits);

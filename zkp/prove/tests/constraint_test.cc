@@ -130,7 +130,10 @@ TEST(RowEvaluationTest, CheckHookDividesEachRowByTheVanishingValue) {
   std::mt19937_64 rng(5);
   FibSystem system(FibCircuit{4});
   CpuHal hal(poseidon2_hash_suite());
-  const size_t po2 = 5, n = size_t(1) << po2, domain = 4 * n;
+  // po2 2: a domain smaller than one tile, evaluated row by row; po2 5: whole tiles.
+  for (size_t po2 : {2, 5}) {
+  SCOPED_TRACE(po2);
+  const size_t n = size_t(1) << po2, domain = 4 * n;
   const auto widths = system.circuit().group_widths();
   std::vector<CpuBuffer<Fp>> groups;
   std::array<std::vector<Fp>, 3> cells;
@@ -152,16 +155,19 @@ TEST(RowEvaluationTest, CheckHookDividesEachRowByTheVanishingValue) {
   std::array<Fp, 4> inv_zeroed;
   for (size_t k = 0; k < 4; ++k)
     inv_zeroed[k] = (Fp(3).pow(n) * ROOTS_OF_UNITY_INV[2].pow(k) - Fp::one()).inv();
-  std::vector<Fp> portable(4 * domain);
-  system.eval_tiles(cols, domain, 0, domain / FibSystem::kTile, outputs.data(), mix.data(), pows.data(), inv_zeroed,
-                    portable.data());
-  EXPECT_TRUE(std::equal(portable.begin(), portable.end(), got.begin()));
+  if (domain % FibSystem::kTile == 0) {
+    std::vector<Fp> portable(4 * domain);
+    system.eval_tiles(cols, domain, 0, domain / FibSystem::kTile, outputs.data(), mix.data(), pows.data(),
+                      inv_zeroed, portable.data());
+    EXPECT_TRUE(std::equal(portable.begin(), portable.end(), got.begin()));
+  }
   const Fp w = ROOTS_OF_UNITY_INV[po2 + 2];
   for (size_t row = 0; row < domain; ++row) {
     const Fp x = Fp(3) * w.pow(row);
     const Fp inv = (x.pow(n) - Fp::one()).inv();
     const FpExt v = system.eval_row(cols, domain, row, outputs.data(), mix.data(), pows.data());
     for (size_t k = 0; k < 4; ++k) ASSERT_EQ(got[k * domain + row], v[k] * inv) << "row " << row << " component " << k;
+  }
   }
 }
 

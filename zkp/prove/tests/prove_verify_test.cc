@@ -48,8 +48,9 @@ std::optional<Code> check(const FibSystem& system, const HashSuite& suite, std::
 TEST(ProveVerifyTest, ProvesAndVerifiesAcrossSizes) {
   FibSystem system(FibCircuit{kPayload});
   const HashSuite suite = poseidon2_hash_suite();
-  // 4 and 8: no FRI round; 9 and 12: one; 13 and 14: two.
-  for (size_t po2 : {4, 8, 9, 12, 13, 14}) {
+  // 2 to 8: no FRI round (2: a domain smaller than one evaluation tile); 9 and 12: one; 13
+  // and 14: two.
+  for (size_t po2 : {2, 4, 8, 9, 12, 13, 14}) {
     SCOPED_TRACE(po2);
     Proved p = prove(system, suite, po2);
     SealLayout layout = layout_of(system, po2);
