@@ -17,7 +17,7 @@ class ExecutorStep {
   explicit ExecutorStep(Executor& executor);
 
   // Executes one instruction; false when the run fails (see take_error).
-  bool step() {
+  [[gnu::always_inline]] bool step() {
     const uint32_t pc = x_.pc_;
     if (access_denied(pc, x_.mode_)) return raise(ExceptionCode::of(ExceptionCode::InstructionFault));
     const uint32_t word = mem_.load_guest(pc >> 2);
@@ -41,14 +41,14 @@ class ExecutorStep {
     return !tracing_ || check(x_.trace_instruction_start(kind, insn));
   }
   uint32_t rs(uint32_t i) const { return regs_[i]; }
-  bool write_rd(uint32_t rd, uint32_t value) {
+  [[gnu::always_inline]] bool write_rd(uint32_t rd, uint32_t value) {
     if (tracing_) return check(x_.write_rd(rd, value));
     if (rd != 0) regs_[rd] = value;
     else mem_.store_guest(sink_word_, value);
     return true;
   }
   uint32_t load(uint32_t word_addr) { return mem_.load_guest(word_addr); }
-  bool store(uint32_t word_addr, uint32_t value) {
+  [[gnu::always_inline]] bool store(uint32_t word_addr, uint32_t value) {
     if (tracing_ && !check(x_.emit(memory_set_event(word_addr * WORD_SIZE, value)))) return false;
     mem_.store_guest(word_addr, value);
     return true;
@@ -68,7 +68,7 @@ class ExecutorStep {
     refresh();
     return finish(std::move(r));
   }
-  bool complete(uint32_t next_pc) {
+  [[gnu::always_inline]] bool complete(uint32_t next_pc) {
     x_.pc_ = next_pc;
     return count();
   }
@@ -77,7 +77,7 @@ class ExecutorStep {
   static constexpr uint32_t kCacheSize = 1u << 12;
   static constexpr uint32_t kCacheMask = kCacheSize - 1;
 
-  bool count() {
+  [[gnu::always_inline]] bool count() {
     ++x_.run_user_cycles_;
     ++x_.segment_user_cycles_;
     return !tracing_ || check(x_.flush_page_events());

@@ -1,10 +1,22 @@
 #include "circuit-rv32im/execute/paged_memory.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/fatal.h"
 
 namespace ornix::rv32im {
+
+template <typename T>
+ZeroedArray<T>::ZeroedArray(size_t n) : data_(static_cast<T*>(std::calloc(n, sizeof(T)))) {
+  if (!data_) fatal("paged memory: out of memory");
+}
+template <typename T>
+void ZeroedArray<T>::Free::operator()(T* p) const {
+  std::free(p);
+}
+template class ZeroedArray<uint32_t>;
+template class ZeroedArray<uint8_t>;
 
 const PageRef& shared_zero_page() {
   static const PageRef zero = PageRef::zeroed();
@@ -12,7 +24,7 @@ const PageRef& shared_zero_page() {
 }
 
 PagedMemory::PagedMemory(MemoryImage image, bool tracing)
-    : page_table_(PAGE_COUNT, 0), node_state_(2 * MERKLE_LEAF_BASE, 0), tracing_(tracing) {
+    : page_table_(PAGE_COUNT), node_state_(2 * MERKLE_LEAF_BASE), tracing_(tracing) {
   Result<PageRef> regs = image.get_page(REGISTER_PAGE);
   if (!regs.ok()) fatal("paged memory: " + regs.error().to_string());
   for (uint32_t i = 0; i < 64; ++i) regs_[i] = regs.value()->word(i);

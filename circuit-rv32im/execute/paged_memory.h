@@ -5,8 +5,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstring>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -32,6 +35,32 @@ struct PageEvent {
 inline constexpr uint32_t PAGE_EVENT_IN = 0;
 inline constexpr uint32_t PAGE_EVENT_OUT = 1;
 
+// Word i of a page, in one host load (guest and host are little-endian).
+static_assert(std::endian::native == std::endian::little);
+[[gnu::always_inline]] inline uint32_t page_word(const Page* page, uint32_t i) {
+  uint32_t w;
+  std::memcpy(&w, page->bytes.data() + 4 * i, 4);
+  return w;
+}
+[[gnu::always_inline]] inline void set_page_word(Page* page, uint32_t i, uint32_t w) {
+  std::memcpy(page->bytes.data() + 4 * i, &w, 4);
+}
+
+// A fixed-size array of zeros from calloc: large tables cost nothing until touched.
+template <typename T>
+class ZeroedArray {
+ public:
+  explicit ZeroedArray(size_t n);
+  T& operator[](size_t i) { return data_[i]; }
+  const T& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  struct Free {
+    void operator()(T* p) const;
+  };
+  std::unique_ptr<T[], Free> data_;
+};
+
 class PagedMemory {
  public:
   // Takes over the image's pages; the registers come from its register page (a
@@ -49,14 +78,14 @@ class PagedMemory {
   Result<uint32_t> peek(uint32_t word_addr);
 
   // The same for a word address known to be guest memory (below 0x40000000).
-  uint32_t load_guest(uint32_t word_addr) {
+  [[gnu::always_inline]] uint32_t load_guest(uint32_t word_addr) {
     if (word_addr - MACHINE_REGS_WORD < 64) return regs_[word_addr - MACHINE_REGS_WORD];
     const uint32_t p = word_addr >> 8;
     uint32_t k = page_table_[p];
     if (k == 0) k = page_in(p);
-    return page_ptr_[k - 1]->word(word_addr & 0xFF);
+    return page_word(page_ptr_[k - 1], word_addr & 0xFF);
   }
-  void store_guest(uint32_t word_addr, uint32_t value) {
+  [[gnu::always_inline]] void store_guest(uint32_t word_addr, uint32_t value) {
     if (word_addr - MACHINE_REGS_WORD < 64) {
       regs_[word_addr - MACHINE_REGS_WORD] = value;
       return;
@@ -64,7 +93,7 @@ class PagedMemory {
     const uint32_t p = word_addr >> 8;
     const uint32_t k = page_table_[p];
     if (k != 0 && writable_[k - 1]) {
-      page_ptr_[k - 1]->set_word(word_addr & 0xFF, value);
+      set_page_word(page_ptr_[k - 1], word_addr & 0xFF, value);
       return;
     }
     store_slow(word_addr, value);
@@ -111,12 +140,12 @@ class PagedMemory {
   PageRef lookup_page(uint32_t p);
 
   std::array<uint32_t, 64> regs_{};
-  std::vector<uint32_t> page_table_;   // PAGE_COUNT entries
+  ZeroedArray<uint32_t> page_table_;   // PAGE_COUNT entries
   std::vector<PageRef> loaded_pages_;  // in page-in order
   std::vector<Page*> page_ptr_;        // the bytes of each loaded page's handle
   std::vector<uint8_t> writable_;      // 1 once the handle was made unique in this segment
   std::vector<uint32_t> loaded_index_; // page index of each loaded page
-  std::vector<uint8_t> node_state_;    // kDirty | kLoaded per Merkle node
+  ZeroedArray<uint8_t> node_state_;    // kDirty | kLoaded per Merkle node
   std::vector<uint32_t> touched_;
   std::vector<PageEvent> events_;
   std::map<uint32_t, PageRef> image_pages_;

@@ -53,7 +53,7 @@ inline uint32_t remu(uint32_t a, uint32_t b) { return b == 0 ? a : a % b; }
 }  // namespace step_detail
 
 template <class H>
-inline bool execute_instruction(H& h, const DecodedInsn& d) {
+[[gnu::always_inline]] inline bool execute_instruction(H& h, const DecodedInsn& d) {
   using namespace step_detail;
   using EC = ExceptionCode;
   if (d.op == Op::Illegal) return h.raise(EC::of(EC::IllegalInstruction, d.insn, d.imm));
