@@ -52,9 +52,15 @@ PagedMap::Previous PagedMap::insert(uint32_t address, uint32_t value) {
   return prev;
 }
 
-void PagedMap::insert_if_absent(uint32_t address, uint32_t value) {
+bool PagedMap::insert_if_absent(uint32_t address, uint32_t value) {
   LeafEntry& e = entry_for_insert(address);
-  if (e.present == 0) e = LeafEntry{1, value};
+  if (e.present != 0) return false;
+  e = LeafEntry{1, value};
+  return true;
+}
+
+void PagedMap::restore(uint32_t address, Previous previous) {
+  entry_for_insert(address) = LeafEntry{previous.present ? 1u : 0u, previous.present ? previous.value : 0u};
 }
 
 std::optional<uint32_t> PagedMap::lookup(uint32_t address) const {

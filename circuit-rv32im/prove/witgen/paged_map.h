@@ -38,7 +38,10 @@ class PagedMap {
   // An address of 0x80000000 or more lies beyond the top table: a broken invariant, fatal.
   Previous insert(uint32_t address, uint32_t value);
   // Stores `value` only when the address has no present entry; builds the same tables as insert.
-  void insert_if_absent(uint32_t address, uint32_t value);
+  // True when it stored.
+  bool insert_if_absent(uint32_t address, uint32_t value);
+  // Puts back the entry that an insert returned as `previous` (absent again when it was absent).
+  void restore(uint32_t address, Previous previous);
   // The present value, or nothing. Creates no table. Addresses beyond the top table are
   // simply absent: callers pass guest-chosen addresses here before any insert.
   std::optional<uint32_t> lookup(uint32_t address) const;

@@ -1,0 +1,265 @@
+// Helpers of the preflight tests: a guest run on the executor cut into segments the way the
+// segment thread cuts them (partial image before the segment, digests before and after),
+// the built-in guest with a minimal syscall table, and the checks that a preflight result
+// agrees with the executor's segment.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "binfmt/memory_image.h"
+#include "binfmt/program_binary.h"
+#include "circuit-rv32im/execute/paged_memory.h"
+#include "circuit-rv32im/execute/run_loop.h"
+#include "circuit-rv32im/execute/syscall.h"
+#include "circuit-rv32im/prove/witgen/preflight.h"
+#include "zkp/core/hash/sha256.h"
+
+namespace ornix::rv32im::testing {
+
+// One segment as the executor produced it, with what the checks compare against.
+struct ExecutedSegment {
+  PreflightSegment segment;
+  Digest post_digest{};
+  uint32_t user_cycles = 0;
+  uint32_t paging_cycles = 0;
+};
+
+struct ExecutedRun {
+  Status status;
+  std::vector<ExecutedSegment> segments;
+};
+
+inline RunParams params_for_po2(uint32_t po2) {
+  RunParams p;
+  p.po2 = po2;
+  p.segment_limit = 1u << po2;
+  p.segment_threshold = p.segment_limit - (po2 >= 15 ? 25000 : 2000);
+  return p;
+}
+
+// Runs `image` from its suspend slots to the guest's end at segment po2 `po2`.
+inline ExecutedRun execute_segments(const MemoryImage& image, uint32_t po2, SyscallHost* syscalls = nullptr,
+                                    std::optional<Digest> input = std::nullopt,
+                                    std::optional<WorkNonceBase> nonce = std::nullopt) {
+  ExecutedRun run;
+  Executor x(MemoryImage(image), syscalls, input, {}, nonce);
+  x.memory().reset();
+  run.status = x.resume();
+  if (!run.status.ok()) return run;
+  MemoryImage full = image;
+  std::vector<ExecutedSegment>* out = &run.segments;
+  SegmentWorker worker;
+  uint32_t counter = 0;
+  run.status = run_executor(
+      x, worker,
+      [&full, out](SegmentReceiver& rx) -> Status {
+        while (std::optional<SegmentUpdate> u = rx.recv()) {
+          ExecutedSegment s;
+          s.segment.pre_digest = full.image_id();
+          s.segment.partial_image = compute_partial_image(full, u->touched_nodes);
+          for (auto& [p, page] : u->dirty_pages) full.set_page(p, page);
+          full.update_digests();
+          s.post_digest = full.image_id();
+          s.segment.po2 = u->po2;
+          s.segment.input_digest = u->input_digest;
+          s.segment.terminate_state = u->terminate_state;
+          s.segment.stop_cycle = u->segment_threshold;
+          s.segment.cycle_limit = u->user_cycles;
+          s.segment.work_nonce = u->work_nonce;
+          s.segment.read_record = std::move(u->read_record);
+          s.segment.write_record = std::move(u->write_record);
+          s.user_cycles = u->user_cycles;
+          s.paging_cycles = u->paging_cycles;
+          out->push_back(std::move(s));
+        }
+        return {};
+      },
+      params_for_po2(po2), counter);
+  return run;
+}
+
+// ---- the built-in guest
+
+// The built-in program binary: the build's rebuilt copy when there is one, else the
+// committed container. Empty when neither can be read.
+inline std::optional<std::vector<uint8_t>> builtin_guest_bytes() {
+  for (const char* path : {ORNIX_TEST_GUEST_REBUILT, ORNIX_TEST_GUEST_CONTAINER}) {
+    if (path[0] == 0) continue;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) continue;
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+  return std::nullopt;
+}
+
+// What the built-in guest reads: the length, one word per byte, then the 32 digest bytes as words.
+inline std::vector<uint8_t> guest_stdin(const std::vector<uint8_t>& bytes, const Digest& digest) {
+  std::vector<uint8_t> out;
+  auto word = [&](uint32_t w) {
+    for (int k = 0; k < 4; ++k) out.push_back(uint8_t(w >> (8 * k)));
+  };
+  word(static_cast<uint32_t>(bytes.size()));
+  for (uint8_t b : bytes) word(b);
+  for (uint8_t b : digest.bytes()) word(b);
+  return out;
+}
+
+// SYS_READ of descriptor 0, SYS_WRITE and SYS_PANIC: what the built-in guest calls.
+class GuestIo {
+ public:
+  explicit GuestIo(std::vector<uint8_t> stdin_bytes) : state_(std::make_shared<State>()) {
+    state_->in = std::move(stdin_bytes);
+    const std::string ns = "ornix_zkvm_platform::syscall::nr::";
+    table.add(ns + "SYS_READ", std::make_shared<Read>(state_));
+    table.add(ns + "SYS_WRITE", std::make_shared<Write>(state_));
+    table.add(ns + "SYS_PANIC", std::make_shared<Panic>());
+  }
+  const std::vector<uint8_t>& journal() const { return state_->journal; }
+  SyscallTable table;
+
+ private:
+  struct State {
+    std::vector<uint8_t> in;
+    size_t pos = 0;
+    std::vector<uint8_t> journal;
+  };
+  struct Read final : Syscall {
+    explicit Read(std::shared_ptr<State> s) : s(std::move(s)) {}
+    Result<SyscallReply> handle(std::string_view, SyscallContext& ctx, std::span<uint32_t> to_guest) override {
+      if (ctx.load_register(REG_A3) != 0) return Error("Bad read file descriptor");
+      uint32_t n = 0;
+      for (uint32_t& w : to_guest)
+        for (int k = 0; k < 4 && s->pos < s->in.size(); ++k, ++n) w |= uint32_t(s->in[s->pos++]) << (8 * k);
+      return SyscallReply{n, 0};
+    }
+    std::shared_ptr<State> s;
+  };
+  struct Write final : Syscall {
+    explicit Write(std::shared_ptr<State> s) : s(std::move(s)) {}
+    Result<SyscallReply> handle(std::string_view, SyscallContext& ctx, std::span<uint32_t>) override {
+      ORNIX_ASSIGN_OR_RETURN(std::vector<uint8_t> bytes,
+                             ctx.load_region(ctx.load_register(REG_A4), ctx.load_register(REG_A5)));
+      if (ctx.load_register(REG_A3) == 3) s->journal.insert(s->journal.end(), bytes.begin(), bytes.end());
+      return SyscallReply{};
+    }
+    std::shared_ptr<State> s;
+  };
+  struct Panic final : Syscall {
+    Result<SyscallReply> handle(std::string_view, SyscallContext& ctx, std::span<uint32_t>) override {
+      ORNIX_ASSIGN_OR_RETURN(std::vector<uint8_t> bytes,
+                             ctx.load_region(ctx.load_register(REG_A3), ctx.load_register(REG_A4)));
+      return Error("Guest panicked: " + std::string(bytes.begin(), bytes.end()));
+    }
+  };
+  std::shared_ptr<State> state_;
+};
+
+// ---- checks of a preflight result against its executed segment
+
+// The cycles of the trace's parts, found by their records.
+struct TraceLayout {
+  size_t resume = 0;      // first of the two resume cycles
+  size_t suspend = 0;     // first of the two suspend cycles
+  size_t store_root = 0;  // the ControlStoreRoot cycle
+};
+
+inline TraceLayout layout_of(const PreflightResult& r) {
+  TraceLayout l;
+  const auto& c = r.cycles;
+  size_t i = 2;
+  while (i < c.size() && !(c[i].major == MAJOR_CONTROL && c[i].minor == CONTROL_RESUME)) ++i;
+  l.resume = i;
+  i += 2;
+  while (i < c.size() && !(c[i].major == MAJOR_CONTROL && c[i].minor == CONTROL_SUSPEND)) ++i;
+  l.suspend = i;
+  while (i < c.size() && !(c[i].major == MAJOR_CONTROL && c[i].minor == CONTROL_STORE_ROOT)) ++i;
+  l.store_root = i;
+  return l;
+}
+
+// The transactions of cycle i.
+inline std::vector<MemoryTransaction> txns_of(const PreflightResult& r, size_t i) {
+  const size_t end = i + 1 < r.cycles.size() ? r.cycles[i + 1].txn_cursor : r.txns.size();
+  return {r.txns.begin() + r.cycles[i].txn_cursor, r.txns.begin() + end};
+}
+
+// The pager's charges for paging `pages` in and `dirty` out: pages and inner ancestors.
+inline uint64_t node_count(const std::set<uint32_t>& pages) {
+  std::set<uint32_t> nodes;
+  for (uint32_t p : pages)
+    for (uint32_t n = (MERKLE_LEAF_BASE + p) >> 1; n >= 1; n >>= 1) nodes.insert(n);
+  return nodes.size();
+}
+
+// Every word's transactions form one closed chain: in list order each links to the one
+// before it, the first to the last, cycles strictly rise, and reads keep their word.
+inline void expect_closed_chains(const PreflightResult& r) {
+  std::map<uint32_t, std::vector<size_t>> by_addr;
+  for (size_t i = 0; i < r.txns.size(); ++i) by_addr[r.txns[i].addr].push_back(i);
+  uint64_t gaps = 0;
+  for (const auto& [addr, list] : by_addr) {
+    const MemoryTransaction& first = r.txns[list.front()];
+    const MemoryTransaction& last = r.txns[list.back()];
+    ASSERT_EQ(first.prev_cycle, last.cycle) << "address " << std::hex << addr;
+    ASSERT_EQ(first.prev_word, last.word) << "address " << std::hex << addr;
+    for (size_t k = 1; k < list.size(); ++k) {
+      const MemoryTransaction& a = r.txns[list[k - 1]];
+      const MemoryTransaction& b = r.txns[list[k]];
+      ASSERT_LT(a.cycle, b.cycle) << "address " << std::hex << addr;
+      ASSERT_EQ(b.prev_cycle, a.cycle) << "address " << std::hex << addr;
+      ASSERT_EQ(b.prev_word, a.word) << "address " << std::hex << addr;
+      if ((a.cycle & 1) == 0) ASSERT_EQ(a.word, a.prev_word) << "read changed address " << std::hex << addr;
+    }
+    gaps += list.size() - 1;
+  }
+  uint64_t counted = 0;
+  for (const PreflightCycle& c : r.cycles) counted += uint64_t(c.cycle_table_counts[0]) + c.cycle_table_counts[1];
+  // One count per gap, plus the stop count of a segment that was cut.
+  EXPECT_TRUE(counted == gaps || counted == gaps + 1) << counted << " vs " << gaps;
+}
+
+// The result against the executor's account of the same segment.
+inline void expect_matches_executor(const ExecutedSegment& s, const PreflightResult& r) {
+  const size_t n = size_t{1} << s.segment.po2;
+  ASSERT_EQ(r.cycles.size(), n);
+  ASSERT_EQ(r.accelerator_records.size(), n);
+  for (size_t i = 1; i < r.cycles.size(); ++i) ASSERT_LE(r.cycles[i - 1].txn_cursor, r.cycles[i].txn_cursor);
+  for (size_t i = 0; i < r.cycles.size(); ++i)
+    for (const MemoryTransaction& t : txns_of(r, i)) ASSERT_EQ(t.cycle >> 1, i);
+
+  const TraceLayout l = layout_of(r);
+  ASSERT_LT(l.store_root, r.table_split_cycle);
+  // Counted cycles: the run between the resume and the suspend cycles.
+  EXPECT_EQ(l.suspend - (l.resume + 2), s.user_cycles);
+  // Paging: the blocks minus their entry and closing cycles cost what the pager charged.
+  const size_t page_in = l.resume - 2, page_out = l.store_root - (l.suspend + 2);
+  EXPECT_EQ(page_in - 2 + page_out - 2, s.paging_cycles - SEGMENT_START_PAGING_CYCLES);
+  std::set<uint32_t> pages;
+  for (const auto& [p, page] : s.segment.partial_image.pages()) pages.insert(p);
+  EXPECT_EQ(page_in, 2 + 322 * pages.size() + 13 * node_count(pages));
+  // The trace length the executor estimated when it cut the segment.
+  EXPECT_EQ(r.table_split_cycle + 4112, uint64_t(s.paging_cycles) + s.user_cycles + SEGMENT_OVERHEAD_CYCLES);
+
+  // The root read first is the segment's pre-state; the root stored last its post-state.
+  const std::vector<MemoryTransaction> before = txns_of(r, 1), after = txns_of(r, l.store_root);
+  ASSERT_EQ(before.size(), 8u);
+  ASSERT_EQ(after.size(), 8u);
+  for (uint32_t k = 0; k < 8; ++k) {
+    EXPECT_EQ(before[k].word, s.segment.pre_digest.words[k]) << "root word " << k;
+    EXPECT_EQ(after[k].prev_word, s.post_digest.words[k]) << "root word " << k;
+  }
+  expect_closed_chains(r);
+}
+
+inline std::array<Fp, 4> test_random_words() { return {Fp(3), Fp(5), Fp(7), Fp(11)}; }
+
+}  // namespace ornix::rv32im::testing
