@@ -1,4 +1,5 @@
-// Transforms of one chunk: single-threaded, and one chunk per thread on every thread.
+// Transforms of one chunk on one thread, and of four chunks per thread on every thread (each
+// chunk is transformed by one thread; the spare chunks let the pool balance the load).
 // Counters: ns_per_butterfly (wall time per butterfly, all threads together) and the bytes
 // moved per second counting one read and one write of every element.
 #include <benchmark/benchmark.h>
@@ -29,9 +30,10 @@ void BM_Ntt(benchmark::State& state) {
   const int threads = static_cast<int>(state.range(1)) == 0 ? all_threads() : static_cast<int>(state.range(1));
   const size_t n = size_t{1} << log_n;
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
-  std::vector<Fp> data = random_elems(n * threads);
+  const int chunks = threads == 1 ? 1 : 4 * threads;
+  std::vector<Fp> data = random_elems(n * chunks);
   auto run = [&] {
-    tbb::parallel_for(0, threads, [&](int t) {
+    tbb::parallel_for(0, chunks, [&](int t) {
       std::span<Fp> chunk(data.data() + t * n, n);
       if constexpr (kForward)
         ntt_evaluate(chunk, n, 0);
@@ -44,11 +46,11 @@ void BM_Ntt(benchmark::State& state) {
     run();
     benchmark::ClobberMemory();
   }
-  double butterflies = double(log_n) * double(n / 2) * threads;
+  double butterflies = double(log_n) * double(n / 2) * chunks;
   state.counters["threads"] = threads;
   state.counters["ns_per_butterfly"] = benchmark::Counter(
       butterflies * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 8 * int64_t(n) * threads);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 8 * int64_t(n) * chunks);
 }
 
 // Arguments: log2 of the chunk size, threads (0 = all).
