@@ -6,10 +6,11 @@
 // results); fwd_bottom8(x, e), the forward levels e+1..3 of one group of eight words; and
 // inv_bottom8(x, scale), the inverse levels 3..1 of one group followed by the scaling.
 //
-// Structure of a transform of 2^n words. Forward (bit-reversed in, natural out): the four
-// quarters are transformed first, then one pass performs the two top levels together (a radix-4
-// pass halves the trips through memory). Blocks of at most 2^kLeafLog words (they stay in the
-// first-level cache) are done level by level. The inverse runs the same passes in reverse order.
+// Structure of a transform of 2^n words. Forward (bit-reversed in, natural out): the sixteen
+// (beyond the second-level cache) or four sub-blocks are transformed first, then one pass
+// performs the four or two top levels together, so each trip through memory does several
+// levels. Blocks of at most 2^kLeafLog words (they stay in the first-level cache) are done
+// level by level. The inverse runs the same passes in reverse order.
 // Every butterfly of level k pairs elements i and i + 2^(k-1) of its span with twiddle w_k^i,
 // exactly as the plain recursive definition does, so results match it bit for bit.
 #pragma once
