@@ -21,6 +21,7 @@
 #include "circuit-rv32im/execute/run_loop.h"
 #include "circuit-rv32im/execute/syscall.h"
 #include "circuit-rv32im/prove/witgen/preflight.h"
+#include "circuit-rv32im/tests/machine_fixture.h"
 #include "zkp/core/hash/sha256.h"
 
 namespace ornix::rv32im::testing {
@@ -261,5 +262,96 @@ inline void expect_matches_executor(const ExecutedSegment& s, const PreflightRes
 }
 
 inline std::array<Fp, 4> test_random_words() { return {Fp(3), Fp(5), Fp(7), Fp(11)}; }
+
+// ---- small programs
+
+inline constexpr uint32_t kKernel = 0xC0000000;  // machine-mode code
+inline constexpr uint32_t kUser = 0x10000;       // user-mode code
+inline constexpr uint32_t M(uint32_t r) { return MACHINE_REGS_WORD + r; }
+inline constexpr uint32_t U(uint32_t r) { return USER_REGS_WORD + r; }
+inline constexpr uint32_t kMachineSink = MACHINE_ZERO_SINK_ADDR / 4;
+inline constexpr uint32_t kUserSink = USER_ZERO_SINK_ADDR / 4;
+inline constexpr uint32_t kMepc = MEPC_ADDR / 4;
+
+// `code` at the kernel address in machine mode; the program ends with a terminate ecall
+// (machine a7 is 0 unless the caller sets it).
+inline ImageBuilder machine_program(const std::vector<uint32_t>& code) {
+  ImageBuilder b;
+  b.words(kKernel, code).start(kKernel, MACHINE_MODE);
+  return b;
+}
+
+// `user` code at 0x10000 in user mode, with a kernel at kKernel that serves the user's
+// ecall: by default it terminates.
+inline ImageBuilder user_program(const std::vector<uint32_t>& user, const std::vector<uint32_t>& kernel = {kEcall}) {
+  ImageBuilder b;
+  b.words(kUser, user).words(kKernel, kernel).start(kUser, USER_MODE).word(ECALL_DISPATCH_ADDR, kKernel);
+  return b;
+}
+
+// A run that must end in one segment.
+inline ExecutedSegment one_segment(const ImageBuilder& image, SyscallHost* host = nullptr, uint32_t po2 = 14) {
+  ExecutedRun run = execute_segments(image.build(), po2, host);
+  EXPECT_TRUE(run.status.ok()) << run.status.error().to_string();
+  EXPECT_EQ(run.segments.size(), 1u);
+  if (run.segments.empty()) return {};
+  return std::move(run.segments.front());
+}
+
+// The preflight of a segment that must succeed.
+inline PreflightResult preflight_ok(const PreflightSegment& segment) {
+  Result<PreflightResult> r = preflight_result_new(segment, test_random_words());
+  EXPECT_TRUE(r.ok()) << r.error().to_string();
+  if (!r.ok()) return {};
+  return std::move(r).value();
+}
+
+// A segment that starts from every page of `image` (no executor run): the preflight then
+// replays up to `cycle_limit` counted cycles. It carries a terminate state, so no stop
+// cycle applies.
+inline PreflightSegment segment_of_image(const ImageBuilder& builder, uint32_t cycle_limit, uint32_t po2 = 13) {
+  MemoryImage full = builder.build();
+  std::set<uint32_t> nodes;
+  for (const auto& [p, page] : full.pages())
+    for (uint32_t n = MERKLE_LEAF_BASE + p; n >= 1; n >>= 1) nodes.insert(n);
+  PreflightSegment s;
+  s.po2 = po2;
+  s.pre_digest = full.image_id();
+  s.partial_image = compute_partial_image(full, nodes);
+  s.terminate_state = TerminateState{};
+  s.cycle_limit = cycle_limit;
+  return s;
+}
+
+// The error of a preflight that must fail.
+inline std::string preflight_error(const PreflightSegment& segment) {
+  Result<PreflightResult> r = preflight_result_new(segment, test_random_words());
+  EXPECT_FALSE(r.ok());
+  return r.ok() ? std::string() : r.error().to_string();
+}
+
+// A word access as the tests write them down.
+struct Access {
+  uint32_t addr;
+  uint32_t phase;
+  uint32_t word;
+  uint32_t prev_word;
+  bool operator==(const Access&) const = default;
+};
+inline std::ostream& operator<<(std::ostream& os, const Access& a) {
+  return os << std::hex << "{0x" << a.addr << ", " << a.phase << ", 0x" << a.word << ", 0x" << a.prev_word << "}";
+}
+inline Access R(uint32_t addr, uint32_t word) { return {addr, 0, word, word}; }
+inline Access W(uint32_t addr, uint32_t word, uint32_t prev) { return {addr, 1, word, prev}; }
+inline std::vector<Access> accesses_of(const PreflightResult& r, size_t cycle) {
+  std::vector<Access> out;
+  for (const MemoryTransaction& t : txns_of(r, cycle)) out.push_back({t.addr, t.cycle & 1, t.word, t.prev_word});
+  return out;
+}
+
+// (state, next state) of a cycle; an instruction cycle gives its kind minus 56.
+inline std::pair<int, int> state_of(const PreflightCycle& c) {
+  return {8 * c.major + c.minor - 56, int(c.next_state)};
+}
 
 }  // namespace ornix::rv32im::testing
