@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "common/debug_text.h"
 #include "circuit-rv32im/execute/syscall.h"
 
 namespace ornix::rv32im {
@@ -18,7 +19,7 @@ struct Utf8Fault {
   std::optional<size_t> error_len;
 };
 
-std::optional<Utf8Fault> find_utf8_fault(const std::string& s) {
+std::optional<Utf8Fault> find_utf8_fault(std::string_view s) {
   const auto* b = reinterpret_cast<const uint8_t*>(s.data());
   const size_t n = s.size();
   size_t i = 0;
@@ -74,13 +75,18 @@ Result<std::string> read_syscall_name(Executor& e, uint32_t addr) {
     if (c == 0) break;
     name.push_back(c);
   }
-  if (auto fault = find_utf8_fault(name)) {
+  ORNIX_TRY(check_utf8(name));
+  return name;
+}
+
+Status check_utf8(std::string_view bytes) {
+  if (auto fault = find_utf8_fault(bytes)) {
     if (fault->error_len)
       return Error("invalid utf-8 sequence of " + std::to_string(*fault->error_len) +
                    " bytes from index " + std::to_string(fault->valid_up_to));
     return Error("incomplete utf-8 byte sequence from index " + std::to_string(fault->valid_up_to));
   }
-  return name;
+  return {};
 }
 
 Result<std::vector<uint8_t>> host_read_bytes(Executor& e, uint32_t a0, uint32_t /*a1*/, uint32_t a2) {

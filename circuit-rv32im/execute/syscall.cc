@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/debug_text.h"
 #include "circuit-rv32im/execute/paged_memory.h"
 #include "common/fatal.h"
 
@@ -36,6 +37,25 @@ Result<Digest> SyscallContext::load_digest(uint32_t reg) {
   return Digest::from_bytes(std::span<const uint8_t, 32>(bytes.data(), 32));
 }
 
+Result<std::vector<uint8_t>> SyscallContext::load_page(uint32_t page_index) {
+  if (page_index == REGISTER_PAGE)
+    return Error(
+        "Condition failed: `page_index != USER_REGS_ADDR.page_index() &&\n"
+        "    page_index != MACHINE_REGS_ADDR.page_index()`");
+  if (page_index >= PAGE_COUNT) return Error("Unavailable page: " + std::to_string(page_index));
+  PagedMemory& memory = executor_.memory();
+  // A peek enters an absent page into the image as the shared zero page.
+  ORNIX_TRY(memory.peek(page_index * PAGE_WORDS));
+  const PageRef* page = nullptr;
+  if (const uint32_t k = memory.page_table_entry(page_index); k != 0) {
+    page = &memory.loaded_pages()[k - 1];
+  } else if (auto it = memory.image_pages().find(page_index); it != memory.image_pages().end()) {
+    page = &it->second;
+  }
+  if (page == nullptr || !*page) return Error("Unavailable page: " + std::to_string(page_index));
+  return std::vector<uint8_t>((*page)->bytes.begin(), (*page)->bytes.end());
+}
+
 void SyscallTable::add(std::string name, std::shared_ptr<Syscall> handler) {
   handlers_[std::move(name)] = std::move(handler);
 }
@@ -58,31 +78,6 @@ Result<SyscallReply> SyscallTable::call_syscall(std::string_view name, Executor&
   Result<SyscallReply> reply = handler.handle(name, context, to_guest);
   handler.busy_ = false;
   return reply;
-}
-
-std::string debug_quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[16];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out += ch;
-        }
-    }
-  }
-  out += '"';
-  return out;
 }
 
 }  // namespace ornix::rv32im

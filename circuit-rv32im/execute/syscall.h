@@ -24,6 +24,13 @@ namespace ornix::rv32im {
 
 class SyscallTable;
 
+// Host state that the session layer shares with its handlers through the table (the guest's
+// file descriptors, assumptions, metrics). The emulator only carries it.
+class SyscallTableState {
+ public:
+  virtual ~SyscallTableState() = default;
+};
+
 // What a handler may read of the guest while its call lasts. None of these operations
 // pages anything in, charges a cycle or changes guest memory.
 class SyscallContext {
@@ -48,6 +55,9 @@ class SyscallContext {
   Result<GuestMemoryReader> read_region(uint32_t start, uint32_t length);
   // The 32 bytes at the address held in a user register.
   Result<Digest> load_digest(uint32_t reg);
+  // A copy of the 1024 bytes of a page as the segment sees it (an untouched page reads as
+  // zero). The register page is refused: its register words live outside the page.
+  Result<std::vector<uint8_t>> load_page(uint32_t page_index);
   // The call's copy of the table.
   const SyscallTable& syscall_table() const { return table_; }
 
@@ -78,6 +88,9 @@ class SyscallTable final : public SyscallHost {
  public:
   // Registers (or replaces) the handler of `name`.
   void add(std::string name, std::shared_ptr<Syscall> handler);
+  // The session's shared state; copies of the table share it.
+  void set_state(std::shared_ptr<SyscallTableState> state) { state_ = std::move(state); }
+  SyscallTableState* state() const { return state_.get(); }
 
   bool has_syscall(std::string_view name) const override;
   // Calls the handler of `name` on a copy of the table; an unknown name is
@@ -87,10 +100,7 @@ class SyscallTable final : public SyscallHost {
 
  private:
   std::map<std::string, std::shared_ptr<Syscall>, std::less<>> handlers_;
+  std::shared_ptr<SyscallTableState> state_;
 };
-
-// The debug form of a text: in double quotes, with quotes, backslashes and control
-// characters escaped. Used in "Unknown syscall: {}".
-std::string debug_quoted(std::string_view text);
 
 }  // namespace ornix::rv32im

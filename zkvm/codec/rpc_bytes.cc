@@ -1,5 +1,6 @@
 #include "zkvm/codec/rpc_bytes.h"
 
+#include "common/debug_text.h"
 #include "zkvm/codec/receipt_bytes.h"
 #include "zkvm/codec/word_codec.h"
 

@@ -2,33 +2,11 @@
 
 #include <cstdio>
 
+#include "common/debug_text.h"
 #include "binfmt/utf8.h"
 #include "common/fatal.h"
 
 namespace ornix {
-std::string debug_quoted(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          char buf[12];
-          std::snprintf(buf, sizeof buf, "\\u{%x}", c);
-          out += buf;
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
-    }
-  }
-  return out + "\"";
-}
-
 WordCodecError WordCodecError::invalid_value(uint32_t word, std::string_view expected) {
   return custom("invalid value: integer `" + std::to_string(word) + "`, expected " + std::string(expected));
 }

@@ -18,10 +18,6 @@
 
 namespace ornix {
 
-// The text in double quotes with quotes, backslashes and control characters escaped, as error
-// texts show strings.
-std::string debug_quoted(std::string_view s);
-
 struct WordCodecError {
   enum class Kind : uint8_t {
     Custom,
