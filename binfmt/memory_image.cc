@@ -13,6 +13,15 @@ bool valid_node(uint32_t n) { return n >= 1 && n < kMerkleNodeEnd; }
 
 MemoryImage::MemoryImage() { digests_.emplace(1, zero_digest(0)); }
 
+MemoryImage MemoryImage::from_parts(std::map<uint32_t, PageRef> pages, std::map<uint32_t, Digest> digests,
+                                    std::set<uint32_t> dirty) {
+  MemoryImage image;
+  image.pages_ = std::move(pages);
+  image.digests_ = std::move(digests);
+  image.dirty_ = std::move(dirty);
+  return image;
+}
+
 bool MemoryImage::expand_node(uint32_t n) {
   if (!valid_node(n)) return false;
   // The nearest ancestor-or-self with a stored digest.

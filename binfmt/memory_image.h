@@ -26,6 +26,10 @@ class MemoryImage {
  public:
   // The empty image: all memory zero, the only stored digest that of the root.
   MemoryImage();
+  // An image of stored parts as they were written out (a segment file's partial image). The
+  // caller has checked the indices: pages below 0x400000, nodes in [1, 0x800000).
+  static MemoryImage from_parts(std::map<uint32_t, PageRef> pages, std::map<uint32_t, Digest> digests,
+                                std::set<uint32_t> dirty);
 
   // Makes the digest of node n available by storing zero digests down from its nearest
   // stored ancestor when that ancestor is a zero subtree. True when n has a digest afterwards.

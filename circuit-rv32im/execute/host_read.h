@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "circuit-rv32im/execute/ecall_host.h"
@@ -31,6 +32,11 @@ Result<std::vector<uint8_t>> host_read_bytes(Executor& e, uint32_t a0, uint32_t 
 // Fails for invalid UTF-8 (in the words of the standard decoder) and for names longer than
 // SYSCALL_NAME_MAX_BYTES.
 Result<std::string> read_syscall_name(Executor& e, uint32_t addr);
+
+// Fails, in the words of the standard decoder, when the bytes are not valid UTF-8
+// ("invalid utf-8 sequence of {} bytes from index {}", "incomplete utf-8 byte sequence from
+// index {}"). Guest texts handed to the host are checked with it.
+Status check_utf8(std::string_view bytes);
 
 namespace host_read_detail {
 

@@ -40,7 +40,7 @@ int main(void) {
   while (n != 0) {
     uint32_t chunk = n < kChunkWords ? n : kChunkWords;
     read_words(words, chunk);
-    for (uint32_t i = 0; i < chunk; ++i) sha256_stream_push(&stream, (uint8_t)words[i]);
+    sha256_stream_push_word_bytes(&stream, words, chunk);
     n -= chunk;
   }
   Sha256Digest actual;

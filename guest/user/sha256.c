@@ -28,6 +28,28 @@ void sha256_stream_push(Sha256Stream* s, uint8_t byte) {
   if (s->fill == sizeof s->buffer) flush_full_blocks(s);
 }
 
+void sha256_stream_push_word_bytes(Sha256Stream* s, const uint32_t* words, uint32_t count) {
+  s->total_bytes += count;
+  while (count != 0) {
+    uint32_t room = (uint32_t)sizeof s->buffer - s->fill;
+    uint32_t take = count < room ? count : room;
+    uint8_t* dst = s->buffer + s->fill;
+    uint32_t i = 0;
+    if (s->fill % 4 == 0) {
+      // Four bytes to a word store while the buffer position stays word-aligned.
+      uint32_t* dst_words = (uint32_t*)dst;
+      for (; i + 4 <= take; i += 4)
+        *dst_words++ = (words[i] & 0xFF) | (words[i + 1] & 0xFF) << 8 | (words[i + 2] & 0xFF) << 16 |
+                       words[i + 3] << 24;
+    }
+    for (; i < take; ++i) dst[i] = (uint8_t)words[i];
+    s->fill += take;
+    words += take;
+    count -= take;
+    if (s->fill == sizeof s->buffer) flush_full_blocks(s);
+  }
+}
+
 void sha256_stream_finish(Sha256Stream* s, Sha256Digest* out) {
   uint64_t bits = s->total_bytes * 8;
   // The buffer has room for the padding: whenever it is full it is flushed at once.

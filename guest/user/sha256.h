@@ -18,5 +18,7 @@ typedef struct {
 
 void sha256_stream_init(Sha256Stream* s);
 void sha256_stream_push(Sha256Stream* s, uint8_t byte);
+// Pushes the low byte of each of `count` words.
+void sha256_stream_push_word_bytes(Sha256Stream* s, const uint32_t* words, uint32_t count);
 void sha256_stream_finish(Sha256Stream* s, Sha256Digest* out);
 void sha256_bytes(const uint8_t* data, uint32_t len, Sha256Digest* out);

@@ -1,0 +1,93 @@
+#include "zkvm/host/server/exec/executor_env.h"
+
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "binfmt/utf8.h"
+
+namespace ornix {
+
+Result<std::shared_ptr<TempDir>> TempDir::create() {
+  std::error_code ec;
+  std::filesystem::path base = std::filesystem::temp_directory_path(ec);
+  if (ec) base = "/tmp";
+  std::string templ = (base / "ornix-segments-XXXXXX").string();
+  if (::mkdtemp(templ.data()) == nullptr)
+    return Error(std::string(std::strerror(errno))).with_context("cannot create a segment directory in " +
+                                                                 base.string());
+  return std::shared_ptr<TempDir>(new TempDir(std::move(templ)));
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string segment_dir_path(const SegmentPath& path) {
+  if (const auto* owned = std::get_if<std::string>(&path)) return *owned;
+  if (const auto* temp = std::get_if<std::shared_ptr<TempDir>>(&path)) return (*temp)->path();
+  return {};
+}
+
+ExecutorEnv default_executor_env() {
+  ExecutorEnv env;
+  env.posix_io = SharedCell<PosixIoTable>::make(PosixIoTable::standard());
+  env.slice_io = SharedCell<SliceIoTable>::make();
+  env.assumptions = SharedCell<std::vector<AssumptionReceipt>>::make();
+  return env;
+}
+
+ExecutorEnvBuilder::ExecutorEnvBuilder() : env_(default_executor_env()) {}
+
+void ExecutorEnvBuilder::append_words(std::span<const uint32_t> words) {
+  env_.input.reserve(env_.input.size() + 4 * words.size());
+  for (uint32_t w : words)
+    for (int k = 0; k < 4; ++k) env_.input.push_back(static_cast<uint8_t>(w >> (8 * k)));
+}
+
+Result<uint32_t> parse_keccak_po2(std::string_view text) {
+  std::string_view digits = text;
+  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
+  if (text.empty()) return Error("cannot parse integer from empty string");
+  if (digits.empty()) return Error("invalid digit found in string");
+  uint64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return Error("invalid digit found in string");
+    value = value * 10 + uint64_t(c - '0');
+    if (value > 0xFFFFFFFFull) return Error("number too large to fit in target type");
+  }
+  if (value < 14 || value > 18)
+    return Error("invalid keccak po2 " + std::to_string(value) + ". Expected range: 14..=18");
+  return static_cast<uint32_t>(value);
+}
+
+namespace {
+
+// The variable's value when it is set and valid UTF-8.
+std::optional<std::string> utf8_env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || !is_valid_utf8(std::string_view(v))) return std::nullopt;
+  return std::string(v);
+}
+
+}  // namespace
+
+Result<ExecutorEnv> ExecutorEnvBuilder::build() {
+  ExecutorEnv env = std::move(env_);
+  env_ = default_executor_env();
+  if (!env.input.empty()) env.posix_io.borrow_mut()->set_stdin_bytes(env.input);
+  if (!env.pprof_out) {
+    if (auto out = utf8_env("ORNIX_PPROF_OUT")) env.pprof_out = std::move(out);
+  }
+  if (auto po2 = utf8_env("ORNIX_KECCAK_PO2")) {
+    ORNIX_ASSIGN_OR_RETURN(uint32_t value, parse_keccak_po2(*po2));
+    env.keccak_max_po2 = value;
+  }
+  return env;
+}
+
+}  // namespace ornix

@@ -1,0 +1,139 @@
+// Everything a guest run receives from its host besides the program: input, file
+// descriptors, named channels, arguments, environment variables, assumptions, trace
+// callbacks, limits and output paths. Built with an ExecutorEnvBuilder.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "binfmt/wkpr_nonce.h"
+#include "circuit-rv32im/execute/trace.h"
+#include "common/error.h"
+#include "core/digest.h"
+#include "zkvm/codec/rpc_bytes.h"
+#include "zkvm/codec/word_codec.h"
+#include "zkvm/host/server/exec/keccak_request.h"
+#include "zkvm/host/server/exec/posix_io.h"
+#include "zkvm/host/server/exec/shared_cell.h"
+
+namespace ornix {
+
+// A named host channel: every channel becomes a guest syscall of the same name.
+class SliceIoHandler {
+ public:
+  virtual ~SliceIoHandler() = default;
+  virtual Result<std::vector<uint8_t>> handle_io(std::string_view channel,
+                                                 std::span<const uint8_t> request) = 0;
+};
+
+struct SliceIoTable {
+  std::map<std::string, SharedCell<SliceIoHandler>> channels;  // registered in name order
+};
+
+// Receives the Keccak proving requests of the guest.
+class CoprocessorCallback {
+ public:
+  virtual ~CoprocessorCallback() = default;
+  virtual Status prove_keccak(const ProveKeccakRequest& request) = 0;
+};
+
+// A uniquely named temporary directory, removed with everything in it by its last holder.
+class TempDir {
+ public:
+  static Result<std::shared_ptr<TempDir>> create();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  explicit TempDir(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
+// Where segment files go: nowhere chosen yet, a directory of the caller's, or a shared
+// temporary directory.
+using SegmentPath = std::variant<std::monostate, std::string, std::shared_ptr<TempDir>>;
+// The directory's path ("" when none is chosen).
+std::string segment_dir_path(const SegmentPath& path);
+
+struct ExecutorEnv {
+  std::optional<uint64_t> session_limit;  // user cycles of the whole run
+  std::optional<WkprNonce> work_nonce;    // base of each segment's nonce (its segment is ignored)
+  std::vector<std::string> args;
+  std::vector<uint8_t> input;             // the contents of descriptor 0 once built
+  rv32im::TraceCallbacks trace;
+  std::optional<std::string> pprof_out;
+  SegmentPath segment_path;
+  std::optional<uint32_t> keccak_max_po2;     // 17 when absent
+  std::optional<uint32_t> segment_limit_po2;  // 20 when absent
+  std::map<std::string, std::string> env_vars;
+  SharedCell<PosixIoTable> posix_io;
+  SharedCell<SliceIoTable> slice_io;
+  SharedCell<std::vector<AssumptionReceipt>> assumptions;
+  SharedCell<CoprocessorCallback> coprocessor;  // empty when absent
+  std::optional<Digest> input_digest;           // the zero digest when absent
+};
+
+// Values that `write` can encode with the word codec.
+inline void encode_input(WordWriter& w, std::span<const uint8_t> bytes) { w.bytes(bytes); }
+inline void encode_input(WordWriter& w, const std::vector<uint8_t>& bytes) { w.bytes(bytes); }
+template <size_t N>
+void encode_input(WordWriter& w, const std::array<uint8_t, N>& bytes) {
+  w.byte_array(bytes);
+}
+inline void encode_input(WordWriter& w, uint32_t word) { w.u32(word); }
+
+class ExecutorEnvBuilder {
+ public:
+  ExecutorEnvBuilder();
+
+  // Appends the value's words (little-endian bytes) to the input. A byte vector is its length
+  // word and one word per byte; a fixed byte array one word per byte.
+  template <typename T>
+  Result<ExecutorEnvBuilder*> write(const T& value) {
+    ORNIX_TRY(check_encodable(value));
+    std::vector<uint32_t> words;
+    WordWriter w(words);
+    encode_input(w, value);
+    append_words(words);
+    return this;
+  }
+
+  // The environment under construction, for the fields that have no setter of their own.
+  ExecutorEnv& env() { return env_; }
+
+  // Takes the environment out (the builder is left fresh) and completes it: descriptor 0 over
+  // the input, ORNIX_PPROF_OUT and ORNIX_KECCAK_PO2 from the process environment.
+  Result<ExecutorEnv> build();
+
+ private:
+  template <typename T>
+  static Status check_encodable(const T& value) {
+    if constexpr (requires { value.size(); }) {
+      if (uint64_t(value.size()) > 0xFFFFFFFFull)
+        return WordCodecError::custom("length " + std::to_string(value.size()) +
+                                      " does not fit in 32 bits")
+            .to_error();
+    }
+    return {};
+  }
+  void append_words(std::span<const uint32_t> words);
+
+  ExecutorEnv env_;
+};
+
+// A fresh environment's fields: the standard descriptors, empty tables.
+ExecutorEnv default_executor_env();
+
+// ORNIX_KECCAK_PO2 parsed as Rust parses a u32 ("+16" is 16), then checked against 14..=18.
+Result<uint32_t> parse_keccak_po2(std::string_view text);
+
+}  // namespace ornix

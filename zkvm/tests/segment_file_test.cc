@@ -1,0 +1,162 @@
+// Segment records in their two file forms: the byte form of segment files, read back with
+// checks, and the varint form of the dump file.
+#include <gtest/gtest.h>
+
+#include "zkvm/host/server/exec/segment.h"
+#include "zkvm/host/server/exec/segment_handle.h"
+
+namespace ornix {
+namespace {
+
+SessionSegment empty_segment() { return SessionSegment{0, Segment{MemoryImage::from_parts({}, {}, {}), {}, {}, {}, 0, 0, 0, 0, 0, {}}, {}}; }
+
+SessionSegment full_segment() {
+  PageRef page = PageRef::zeroed();
+  for (uint32_t i = 0; i < 256; ++i) page.make_mut().set_word(i, i * 0x01010101u);
+  std::map<uint32_t, PageRef> pages{{0x40, page}, {0x3FFFC0, PageRef::zeroed()}};
+  std::map<uint32_t, Digest> digests{{1, Digest{{1, 2, 3, 4, 5, 6, 7, 8}}}, {0x400040, Digest{{9, 0, 0, 0, 0, 0, 0, 9}}}};
+  SessionSegment s;
+  s.index = 7;
+  s.segment.partial_image = MemoryImage::from_parts(pages, digests, {1, 2, 3});
+  s.segment.claim = SegmentClaim{Digest{{1}}, Digest{{2}}, Digest{{3}}, Digest{{4}}, TerminateState{5, 0, 0, 1}, 77};
+  s.segment.read_record = {{1, 2, 3}, {}, std::vector<uint8_t>(1024, 9)};
+  s.segment.write_record = {3, 0, 1024};
+  s.segment.user_cycles = 100;
+  s.segment.paging_cycles = 200;
+  s.segment.segment_threshold = 300;
+  s.segment.po2 = 20;
+  s.segment.index = 7;
+  s.segment.work_nonce = WkprNonce{{1, 2, 3, 4, 0xFFFFFFFF}, 0x1122334455667788ull, 7};
+  Assumptions a;
+  a.entries.push_back(MaybePruned<Assumption>::from_value(Assumption{Digest{{6}}, Digest{{7}}}));
+  a.entries.push_back(MaybePruned<Assumption>::from_digest(Digest{{8}}));
+  s.output = Output{MaybePruned<std::vector<uint8_t>>::from_value({1, 2, 3, 4}), MaybePruned<Assumptions>::from_value(a)};
+  return s;
+}
+
+TEST(SegmentFile, EmptyRecordSize) {
+  const SessionSegment s = empty_segment();
+  EXPECT_EQ(session_segment_encoded_size(s), 169u);
+  EXPECT_EQ(encode_session_segment(s).size(), 169u);
+}
+
+TEST(SegmentFile, RoundTripsEveryField) {
+  const SessionSegment s = full_segment();
+  const std::vector<uint8_t> bytes = encode_session_segment(s);
+  EXPECT_EQ(bytes.size(), session_segment_encoded_size(s));
+  Result<SessionSegment> back = decode_session_segment(bytes);
+  ASSERT_TRUE(back.ok()) << back.error().to_string();
+  EXPECT_EQ(encode_session_segment(back.value()), bytes);
+  const Segment& g = back->segment;
+  EXPECT_EQ(back->index, 7u);
+  EXPECT_EQ(g.claim, s.segment.claim);
+  EXPECT_EQ(g.read_record, s.segment.read_record);
+  EXPECT_EQ(g.write_record, s.segment.write_record);
+  EXPECT_EQ(g.work_nonce, s.segment.work_nonce);
+  EXPECT_EQ(back->output, s.output);
+  EXPECT_EQ(g.partial_image.pages().at(0x40)->word(3), 0x03030303u);
+  EXPECT_EQ(g.partial_image.digests(), s.segment.partial_image.digests());
+  EXPECT_EQ(g.partial_image.dirty(), (std::set<uint32_t>{1, 2, 3}));
+
+  // Extra bytes after the record are ignored.
+  std::vector<uint8_t> longer = bytes;
+  longer.push_back(0xEE);
+  EXPECT_TRUE(decode_session_segment(longer).ok());
+}
+
+TEST(SegmentFile, WorkNonceTakesFortyOneBytes) {
+  SessionSegment s = empty_segment();
+  s.segment.work_nonce = WkprNonce{};
+  EXPECT_EQ(encode_session_segment(s).size(), 169u + 40u);
+}
+
+TEST(SegmentFile, EveryCutIsAnError) {
+  const std::vector<uint8_t> bytes = encode_session_segment(full_segment());
+  for (size_t n = 0; n < bytes.size(); n += 13) {
+    Result<SessionSegment> r = decode_session_segment(std::span(bytes.data(), n));
+    EXPECT_FALSE(r.ok()) << "cut at " << n;
+  }
+}
+
+// Offsets into the byte form of full_segment.
+constexpr size_t kFirstPageIndex = 4 + 8;
+constexpr size_t kFirstPageLength = kFirstPageIndex + 4;
+constexpr size_t kFirstDigestNode = 4 + 8 + 2 * (4 + 8 + 1024) + 8;
+constexpr size_t kFirstDirtyNode = kFirstDigestNode + 2 * (4 + 32) + 8;
+
+void put_u32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+}
+
+TEST(SegmentFile, CorruptFieldsAreErrors) {
+  const std::vector<uint8_t> bytes = encode_session_segment(full_segment());
+  struct Case {
+    size_t offset;
+    uint32_t value;
+    std::string message;
+  };
+  const Case cases[] = {
+      {kFirstPageLength, 1023, "serialized page has wrong length 1023 != 1024"},
+      {kFirstPageLength, 1025, "serialized page has wrong length 1025 != 1024"},
+      {kFirstPageIndex, 0x400000, "serialized page index 4194304 is out of range"},
+      {kFirstDigestNode, 0, "serialized Merkle node index 0 is out of range"},
+      {kFirstDigestNode, 0x800000, "serialized Merkle node index 8388608 is out of range"},
+      {kFirstDirtyNode, 0xFFFFFFFF, "serialized Merkle node index 4294967295 is out of range"},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = bytes;
+    put_u32(bad, c.offset, c.value);
+    Result<SessionSegment> r = decode_session_segment(bad);
+    ASSERT_FALSE(r.ok()) << c.message;
+    EXPECT_EQ(r.error().message(), c.message);
+  }
+  std::vector<uint8_t> bad_tag = encode_session_segment(empty_segment());
+  bad_tag[4 + 8 + 8 + 8 + 96] = 2;  // the output digest's option tag
+  EXPECT_FALSE(decode_session_segment(bad_tag).ok());
+}
+
+TEST(SegmentFile, HandleLoadsTheFileAndReportsACorruptOne) {
+  auto dir = TempDir::create();
+  ASSERT_TRUE(dir.ok());
+  SegmentCallback store = file_segment_callback(dir.value());
+  auto handle = store(full_segment());
+  ASSERT_TRUE(handle.ok()) << handle.error().to_string();
+  const auto* file = dynamic_cast<const FileSegmentHandle*>(handle.value().get());
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->path(), dir.value()->path() + "/7.bytes");
+  auto loaded = handle.value()->load();
+  ASSERT_TRUE(loaded.ok());
+  EXPECT_EQ(encode_session_segment(loaded.value()), encode_session_segment(full_segment()));
+
+  std::vector<uint8_t> bytes = read_file_bytes(file->path()).value();
+  put_u32(bytes, kFirstPageLength, 1023);
+  ASSERT_TRUE(write_file_bytes(file->path(), bytes).ok());
+  EXPECT_FALSE(handle.value()->load().ok());
+}
+
+TEST(SegmentVarint, CompactIntegersWithoutIndexOrOutput) {
+  SessionSegment s = empty_segment();
+  std::vector<uint8_t> v = encode_segment_varint(s.segment);
+  // Three empty counts, three digests of eight zero words, three absent options, two empty
+  // records, four cycle words, the index and the absent nonce.
+  EXPECT_EQ(v.size(), 3u + 24 + 3 + 2 + 4 + 1 + 1);
+  EXPECT_EQ(v[0], 0);  // the page count comes first
+
+  s.segment.user_cycles = 127;
+  s.segment.paging_cycles = 128;
+  s.segment.segment_threshold = 0xFFFFFFFF;
+  v = encode_segment_varint(s.segment);
+  const size_t cycles = 3 + 24 + 3 + 2;
+  EXPECT_EQ(std::vector<uint8_t>(v.begin() + cycles, v.begin() + cycles + 8),
+            (std::vector<uint8_t>{127, 0x80, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}));
+
+  s = full_segment();
+  v = encode_segment_varint(s.segment);
+  EXPECT_EQ(v[0], 2);     // two pages
+  EXPECT_EQ(v[1], 0x40);  // the first page index
+  EXPECT_EQ(v[2], 0x80);  // its length 1024
+  EXPECT_EQ(v[3], 0x08);
+}
+
+}  // namespace
+}  // namespace ornix
