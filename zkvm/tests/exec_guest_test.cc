@@ -286,3 +286,73 @@ TEST(BuiltinGuest, CommittedContainerMatchesItsRebuild) {
 
 }  // namespace
 }  // namespace ornix
+
+namespace ornix {
+namespace {
+
+class CountingCallback final : public rv32im::TraceCallback {
+ public:
+  Status on_trace_event(const rv32im::TraceEvent&) override {
+    ++events;
+    return {};
+  }
+  uint64_t events = 0;
+};
+
+TEST(BuiltinGuest, ProfilePathWritesOneProfile) {
+  const std::vector<uint8_t> input = pattern(27);
+  const std::string path = testing::TempDir() + "ornix-exec-profile.pb";
+  std::filesystem::remove(path);
+  ExecutorEnv env = guest_env(input, openssl_sha256(input));
+  auto first = std::make_shared<CountingCallback>();
+  env.trace = {first, std::make_shared<CountingCallback>()};
+  env.pprof_out = path;
+  auto x = executor_for(std::move(env));
+  ASSERT_EQ(x->env().trace.size(), 3u);
+  EXPECT_EQ(x->env().trace[2], x->profiler());
+  Result<Session> s = x->run_dev();
+  ASSERT_TRUE(s.ok()) << s.error().to_string();
+  EXPECT_GT(first->events, s->user_cycles);  // instruction starts and memory writes
+  EXPECT_GT(std::filesystem::file_size(path), 0u);
+  EXPECT_EQ(x->profiler(), nullptr);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace ornix
+
+namespace ornix {
+namespace {
+
+TEST(BuiltinGuest, SessionLimitEndsTheRun) {
+  const std::vector<uint8_t> input = pattern(27);
+  ExecutorEnv env = guest_env(input, openssl_sha256(input));
+  env.session_limit = 1000;
+  auto x = executor_for(std::move(env));
+  Result<Session> s = x->run_dev();
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().message(), "Session limit exceeded: 1000 >= 1000");
+}
+
+TEST(BuiltinGuest, WorkNonceCompletedBySegmentIndex) {
+  const std::vector<uint8_t> input = pattern(3000);
+  ExecutorEnv env = guest_env(input, openssl_sha256(input), 14);
+  const WkprNonce base{{1, 2, 3, 4, 5}, 99, 0};
+  env.work_nonce = base;
+  const Digest input_digest{{8, 7, 6, 5, 4, 3, 2, 1}};
+  env.input_digest = input_digest;
+  auto x = executor_for(std::move(env));
+  Result<Session> s = x->run();
+  ASSERT_TRUE(s.ok()) << s.error().to_string();
+  EXPECT_EQ(s->work_nonce, base);
+  EXPECT_EQ(s->input_digest, input_digest);
+  ASSERT_GT(s->segments.size(), 1u);
+  for (size_t i = 0; i < s->segments.size(); ++i) {
+    SessionSegment seg = s->segments[i]->load().value();
+    EXPECT_EQ(seg.segment.work_nonce, (WkprNonce{base.log, base.job, uint32_t(i)}));
+    EXPECT_EQ(seg.segment.claim.input_digest, input_digest);
+  }
+}
+
+}  // namespace
+}  // namespace ornix

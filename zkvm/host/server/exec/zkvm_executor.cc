@@ -21,8 +21,11 @@ Result<SegmentLimits> segment_limits(uint32_t po2) {
   return l;
 }
 
-ZkvmExecutor::ZkvmExecutor(ExecutorEnv env, MemoryImage image)
-    : env_(std::move(env)), image_(std::move(image)), syscall_table_(build_syscall_table(env_)) {}
+ZkvmExecutor::ZkvmExecutor(ExecutorEnv env, MemoryImage image, std::shared_ptr<profiler::Profiler> profiler)
+    : env_(std::move(env)),
+      image_(std::move(image)),
+      profiler_(std::move(profiler)),
+      syscall_table_(build_syscall_table(env_)) {}
 
 SessionSyscallState& ZkvmExecutor::syscall_state() const {
   return *static_cast<SessionSyscallState*>(syscall_table_.state());
@@ -39,10 +42,13 @@ Result<std::unique_ptr<ZkvmExecutor>> ZkvmExecutor::create(ExecutorEnv env, std:
   if (env.keccak_max_po2 && (*env.keccak_max_po2 < 14 || *env.keccak_max_po2 > 18))
     return Error("invalid keccak po2 " + std::to_string(*env.keccak_max_po2) + ". Expected range: 14..=18");
   ORNIX_ASSIGN_OR_RETURN(MemoryImage image, binary.to_image());
-  // The guest profiler is not part of this build: a profile cannot be promised.
-  if (env.pprof_out)
-    return Error("cannot write the guest profile to " + *env.pprof_out + ": guest profiling is not available");
-  return std::unique_ptr<ZkvmExecutor>(new ZkvmExecutor(std::move(env), std::move(image)));
+  std::shared_ptr<profiler::Profiler> prof;
+  if (env.pprof_out) {
+    profiler::ProfilerOptions options{profiler::inline_functions_enabled_from_env()};
+    ORNIX_ASSIGN_OR_RETURN(prof, profiler::Profiler::create(binary.user_elf, options));
+    env.trace.push_back(prof);
+  }
+  return std::unique_ptr<ZkvmExecutor>(new ZkvmExecutor(std::move(env), std::move(image), std::move(prof)));
 }
 
 Result<Session> ZkvmExecutor::run() {
@@ -104,6 +110,11 @@ Result<Session> ZkvmExecutor::run_with_callback(SegmentCallback callback) {
     auto pending = state.pending_keccak_requests.borrow_mut();
     session.pending_keccak_requests = std::move(*pending);
     pending->clear();
+  }
+  if (profiler_) {
+    // One profile per executor: the first successful run writes it.
+    std::shared_ptr<profiler::Profiler> prof = std::move(profiler_);
+    ORNIX_TRY(prof->write_profile(*env_.pprof_out));
   }
   image_ = std::move(worker_result.final_image);
   session.syscall_metrics = *state.metrics.borrow();

@@ -11,6 +11,7 @@
 #include "circuit-rv32im/execute/syscall.h"
 #include "common/error.h"
 #include "zkvm/host/server/exec/executor_env.h"
+#include "zkvm/host/server/exec/profiler/profiler.h"
 #include "zkvm/host/server/exec/segment_handle.h"
 #include "zkvm/host/server/exec/session.h"
 
@@ -34,8 +35,9 @@ Result<SegmentLimits> segment_limits(uint32_t po2);
 
 class ZkvmExecutor {
  public:
-  // Decodes the program, checks its ABI (V1Compat, ^1.0.0) and builds its image; on failure
-  // the environment is released.
+  // Decodes the program, checks its ABI (V1Compat, ^1.0.0) and builds its image; with a
+  // profile path, the guest profiler joins the trace callbacks. On failure the environment is
+  // released.
   static Result<std::unique_ptr<ZkvmExecutor>> create(ExecutorEnv env, std::span<const uint8_t> program);
 
   // The local instance: segment files in the environment's segment directory (a new temporary
@@ -52,12 +54,15 @@ class ZkvmExecutor {
   rv32im::SyscallReply syscall_reply() const { return syscall_table_.syscall_result; }
   const rv32im::SyscallTable& syscall_table() const { return syscall_table_; }
   SessionSyscallState& syscall_state() const;
+  // Present from construction with a profile path until the first run writes the profile.
+  const std::shared_ptr<profiler::Profiler>& profiler() const { return profiler_; }
 
  private:
-  ZkvmExecutor(ExecutorEnv env, MemoryImage image);
+  ZkvmExecutor(ExecutorEnv env, MemoryImage image, std::shared_ptr<profiler::Profiler> profiler);
 
   ExecutorEnv env_;
   MemoryImage image_;
+  std::shared_ptr<profiler::Profiler> profiler_;
   rv32im::SyscallTable syscall_table_;
 };
 
