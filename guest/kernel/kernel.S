@@ -11,7 +11,9 @@
 #                runs the compression accelerator in calls of at most 10 blocks
 #   6  bigint2:  forwarded to the BigInt2 accelerator with the user's registers
 #   7  poseidon2: a0..a3 forwarded to the Poseidon2 accelerator
-# Entries 3 to 5 are unused and end the run through the fatal routine.
+# Entries 3 to 5 are unused. A refused ecall ends the run through SYS_PANIC with the
+# kernel's message (the kernel places it in the user's a3 and a4, where the handler reads its
+# arguments), so the kernel itself never traps.
 
 .equ REGS,        0xFFFF0000      # machine x0..x31 from here, user x0..x31 from +0x80
 .equ U_T0,        0x80 + 4 * 5
@@ -34,7 +36,6 @@
 
 .equ ECALL_TERMINATE, 0
 .equ ECALL_READ,      1
-.equ ECALL_WRITE,     2
 .equ ECALL_POSEIDON2, 3
 .equ ECALL_SHA,       4
 .equ ECALL_BIGINT,    5
@@ -193,17 +194,23 @@ fatal_halt_returned:
     la    a1, msg_halt
     j     fatal
 
-# Reports the message at a1 (length word, then bytes) through host write and stops on an
-# illegal instruction.
+# Panics with the message at a1 (length word, then bytes): the host's SYS_PANIC handler ends
+# the run with it.
 fatal:
-    lw    a2, 0(a1)
+    lw    t1, 0(a1)
     addi  a1, a1, 4
-    li    a0, 1
-    li    a7, ECALL_WRITE
+    sw    a1, U_A3(s11)
+    sw    t1, U_A4(s11)
+    la    a0, name_panic
+    li    a1, 0
+    li    a2, 0
+    li    a7, ECALL_READ
     ecall
-    .word 0                       # illegal instruction: the run ends here
+1:  j     1b                      # not reached: the panic ends the run
 
 .section .rodata
+name_panic:
+    .asciz "ornix_zkvm_platform::syscall::nr::SYS_PANIC"
 .balign 4
 ecall_table:
     .word user_halt, user_syscall, user_sha, bad_ecall

@@ -356,3 +356,61 @@ TEST(BuiltinGuest, WorkNonceCompletedBySegmentIndex) {
 
 }  // namespace
 }  // namespace ornix
+
+namespace ornix {
+namespace {
+
+uint32_t le32(std::span<const uint8_t> b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// The built-in program whose user code starts with `code` instead of its own entry.
+std::vector<uint8_t> with_user_entry_code(const std::vector<uint32_t>& code) {
+  ProgramBinary b = ProgramBinary::decode(builtin_guest_program()).value();
+  std::vector<uint8_t> user(b.user_elf.begin(), b.user_elf.end());
+  const uint32_t entry = le32(user, 0x18);
+  const uint32_t phoff = le32(user, 0x1C);
+  const uint16_t phentsize = uint16_t(user[0x2A] | user[0x2B] << 8);
+  const uint16_t phnum = uint16_t(user[0x2C] | user[0x2D] << 8);
+  for (uint32_t i = 0; i < phnum; ++i) {
+    const size_t ph = phoff + size_t(i) * phentsize;
+    const uint32_t offset = le32(user, ph + 4), vaddr = le32(user, ph + 8), filesz = le32(user, ph + 16);
+    if (le32(user, ph) != 1 || entry < vaddr || entry + 4 * code.size() > vaddr + filesz) continue;
+    for (size_t k = 0; k < code.size(); ++k)
+      for (int j = 0; j < 4; ++j) user[offset + (entry - vaddr) + 4 * k + j] = uint8_t(code[k] >> (8 * j));
+  }
+  std::vector<uint8_t> out(builtin_guest_program().begin(), builtin_guest_program().end());
+  const size_t user_at = size_t(b.user_elf.data() - builtin_guest_program().data());
+  std::copy(user.begin(), user.end(), out.begin() + ptrdiff_t(user_at));
+  return out;
+}
+
+constexpr uint32_t addi(uint32_t rd, uint32_t rs1, int32_t imm) {
+  return (uint32_t(imm) & 0xFFF) << 20 | rs1 << 15 | rd << 7 | 0x13;
+}
+constexpr uint32_t kEcall = 0x73;
+constexpr uint32_t T0 = 5, A1 = 11, A2 = 12;
+
+TEST(BuiltinGuest, KernelRefusesBadUserEcallsWithAPanic) {
+  struct Case {
+    std::vector<uint32_t> code;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{addi(T0, 0, 3), kEcall}, "Guest panicked: kernel: unknown user ecall"},
+      {{addi(T0, 0, 8), kEcall}, "Guest panicked: kernel: unknown user ecall"},
+      {{addi(T0, 0, 1), addi(A1, 0, 257), addi(A2, 0, 0x100), kEcall},
+       "Guest panicked: kernel: syscall buffer larger than 256 words"},
+      {{addi(T0, 0, 1), addi(A1, 0, 0), addi(A2, 0, 0), kEcall}, "Guest panicked: kernel: syscall without a name"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> program = with_user_entry_code(c.code);
+    auto x = executor_for(default_executor_env(), program);
+    Result<Session> s = x->run_dev();
+    ASSERT_FALSE(s.ok()) << c.error;
+    EXPECT_EQ(s.error().message(), c.error);
+  }
+}
+
+}  // namespace
+}  // namespace ornix
