@@ -1,0 +1,96 @@
+#include "circuit-rv32im/kernels/entry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "circuit-rv32im/kernels/task_pool.h"
+
+namespace ornix::circuit::rv32im_v2::cpu {
+
+namespace {
+
+// The whole body inside one catch-all: a standard exception's message, else "Generic
+// exception", as a strdup copy; null on success.
+template <class F>
+char* guarded(F&& body) {
+  try {
+    body();
+    return nullptr;
+  } catch (const std::exception& e) {
+    return strdup(e.what());
+  } catch (...) {
+    return strdup("Generic exception");
+  }
+}
+
+}  // namespace
+
+void exec_cycle(RawBuffer* buffers, PreflightTrace* trace, LookupTables* tables, uint64_t cycle, StepTopFn step) {
+  ExecContext ctx{trace, tables, cycle};
+  MutableBufObj data(&buffers[1], 0);
+  GlobalBufObj global(&buffers[0]);
+  step(ctx, &data, &global);
+}
+
+void accum_row(RawBuffer* buffers, PreflightTrace* trace, LookupTables* tables, uint64_t row, StepTopAccumFn step) {
+  ExecContext ctx{trace, tables, row};
+  MutableBufObj accum(&buffers[1], ACCUM_LIMIT);
+  MutableBufObj data(&buffers[0], 0);
+  GlobalBufObj global(&buffers[2]);
+  GlobalBufObj mix(&buffers[3]);
+  step(ctx, &accum, &data, &global, &mix);
+}
+
+char* witgen_entry(uint32_t mode, RawBuffer* buffers, PreflightTrace* trace, uint32_t cycles, StepTopFn step) {
+  return guarded([&] {
+    auto tables = std::make_unique<LookupTables>();
+    const uint64_t split = std::min<uint64_t>(trace->table_split_cycle, cycles);
+    auto one = [&](uint64_t cycle) { exec_cycle(buffers, trace, tables.get(), cycle, step); };
+    switch (mode) {
+      case 0:
+        // The table cycles read the lookup counts: they run once every other cycle has counted.
+        parallel_for(0, split, one);
+        parallel_for(split, cycles, one);
+        break;
+      case 1:
+        for (uint64_t c = 0; c < cycles; ++c) one(c);
+        break;
+      case 2:
+        for (uint64_t c = split; c > 0; --c) one(c - 1);
+        for (uint64_t c = cycles; c > split; --c) one(c - 1);
+        break;
+      default:
+        break;
+    }
+  });
+}
+
+char* accum_entry(RawBuffer* buffers, PreflightTrace* trace, uint32_t cycles, StepTopAccumFn step) {
+  return guarded([&] {
+    auto tables = std::make_unique<LookupTables>();
+    RawBuffer& accum = buffers[1];
+    // phase1
+    parallel_for(0, cycles, [&](uint64_t row) { accum_row(buffers, trace, tables.get(), row, step); });
+    // phase2
+    accum.checked = false;
+    const uint64_t n = accum.cols;
+    auto cell = [&](uint64_t row, uint64_t col) -> uint32_t& { return accum.buf[col * accum.rows + row]; };
+    for (uint64_t col = n - 4; col < n; ++col)
+      for (uint64_t r = 1; r < cycles; ++r) cell(r, col) = (Val::from_raw(cell(r - 1, col)) + Val::from_raw(cell(r, col))).raw();
+    // phase3
+    parallel_for(0, cycles, [&](uint64_t r) {
+      const uint64_t prev = (r + cycles - 1) % cycles;
+      Val t[4];
+      for (uint64_t k = 0; k < 4; ++k) t[k] = Val::from_raw(cell(prev, n - 4 + k));
+      for (uint64_t g = 0; g + 1 < (n - ACCUM_LIMIT) / 4; ++g)
+        for (uint64_t k = 0; k < 4; ++k) {
+          uint32_t& c = cell(r, ACCUM_LIMIT + 4 * g + k);
+          c = (Val::from_raw(c) + t[k]).raw();
+        }
+    });
+  });
+}
+
+}  // namespace ornix::circuit::rv32im_v2::cpu
