@@ -142,6 +142,13 @@ TEST(PreflightEcalls, AcceleratorCycleSequences) {
   poseidon.insert(poseidon.end(), {{24, 25}, {25, 24}});
   poseidon = repeat(poseidon, {24, 24}, 3);
   poseidon.insert(poseidon.end(), {{24, 21}, {21, 48}});
+  // With a saved state: loaded before the block, stored after the output.
+  StateSeq poseidon_state = {{8, 16}, {16, 17}, {17, 18}};
+  poseidon_state.insert(poseidon_state.end(), poseidon.begin() + 2, poseidon.end() - 1);
+  poseidon_state.insert(poseidon_state.end(), {{21, 23}, {23, 48}});
+  // Packed input words: one load cycle per block.
+  StateSeq poseidon_packed = {{8, 16}, {16, 18}};
+  poseidon_packed.insert(poseidon_packed.end(), poseidon.begin() + 3, poseidon.end());
   // SHA-256 of one block: state load, 16 data rounds, 48 mixing rounds, state store.
   StateSeq sha = repeat({{8, 32}, {32, 33}}, {33, 33}, 3);
   sha.push_back({33, 34});
@@ -161,6 +168,10 @@ TEST(PreflightEcalls, AcceleratorCycleSequences) {
   const std::vector<Case> cases = {
       {"poseidon2, one element block", {{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A1, kIn / 4}, {REG_A2, kOut / 4},
                                         {REG_A3, 0x80000001}}, poseidon},
+      {"poseidon2 with a saved state", {{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A0, kTable / 4}, {REG_A1, kIn / 4},
+                                        {REG_A2, kOut / 4}, {REG_A3, 0x80000001}}, poseidon_state},
+      {"poseidon2, one packed block", {{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A1, kIn / 4}, {REG_A2, kOut / 4},
+                                       {REG_A3, 0x00000001}}, poseidon_packed},
       {"sha-256, one block", {{REG_A7, HOST_ECALL_SHA}, {REG_A0, kIn}, {REG_A1, kOut}, {REG_A2, kIn}, {REG_A3, 1},
                               {REG_A4, kTable}}, sha},
       {"sha-256, no block", {{REG_A7, HOST_ECALL_SHA}, {REG_A0, kIn}, {REG_A1, kOut}, {REG_A2, kIn}, {REG_A3, 0},
