@@ -98,6 +98,9 @@ Result<PreflightResult> preflight_result_new(const PreflightSegment& segment,
   Preflight pf(segment, random_words, n);
   pf.cycles.reserve(n);
   pf.accelerator_records.reserve(n);
+  // An instruction logs three to five transactions: room for four per cycle up front spares
+  // the copies of a growing list (only the part written is ever touched).
+  pf.txns.reserve(4 * n);
 
   // The nonce words, then the root that the page-in checks descend from.
   for (uint32_t j = 0; j < 8; ++j) ORNIX_TRY(pf.load_word(NONCE_WORD + j));
