@@ -1,0 +1,10 @@
+// The process start: valid standard streams, SIGPIPE ignored, the stack-overflow guard, then
+// the command line.
+#include "host/host_main.h"
+#include "host/process_start.h"
+
+int main(int argc, char** argv) {
+  ornix::make_standard_streams_valid();
+  ornix::install_stack_overflow_guard();
+  return ornix::host_main(argc, argv);
+}

@@ -1,0 +1,45 @@
+#include "host/prover_choice.h"
+
+#include <cstdlib>
+#include <string>
+
+#include "binfmt/utf8.h"
+#include "common/fatal.h"
+#include "zkvm/host/client/prove/local_prover.h"
+#include "zkvm/host/client/prove/unavailable_prover.h"
+#include "zkvm/receipt/verifier_context.h"
+
+namespace ornix {
+
+namespace {
+
+// The variable's value when it is set and valid UTF-8.
+const char* utf8_env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && is_valid_utf8(std::string_view(value)) ? value : nullptr;
+}
+
+// Lower-cases ASCII letters only: no other character lower-cases to a letter of the kind names.
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+}  // namespace
+
+ProverHandle choose_prover() {
+  if (const char* kind = utf8_env("ORNIX_PROVER"); kind != nullptr && *kind != '\0') {
+    const std::string name = ascii_lower(kind);
+    if (name == "local") return std::make_shared<InProcessProver>("local");
+    if (name == "ipc" || name == "actor" || name == "vantor") return make_unavailable_prover(name);
+    fatal("not implemented: Unsupported prover: " + std::string(kind));
+  }
+  if (is_dev_mode()) return std::make_shared<InProcessProver>("local");
+  if (utf8_env("VANTOR_API_URL") != nullptr && utf8_env("VANTOR_API_KEY") != nullptr)
+    return make_unavailable_prover("vantor");
+  return std::make_shared<InProcessProver>("local");
+}
+
+}  // namespace ornix

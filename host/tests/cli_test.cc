@@ -1,0 +1,430 @@
+// The command line run as the built executable: arguments and environment in, exit status and
+// report lines out. Expected values are computed here independently (SHA-256 by OpenSSL, the
+// image id from the guest container).
+#include <fcntl.h>
+#include <openssl/sha.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "binfmt/program_binary.h"
+#include "zkvm/claim/claim_digest.h"
+#include "zkvm/codec/receipt_words.h"
+#include "zkvm/receipt/receipt_verify.h"
+
+extern char** environ;
+
+namespace ornix {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;  // empty when merged into `out`
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void spit(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs the executable with exactly `env` as its environment. Standard output and error go to
+// files (merged into one when asked); standard input is /dev/null; `closed` descriptors are
+// closed in the child.
+Outcome run_ornix(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir,
+                  bool merge = false, const std::vector<int>& closed = {}, int stdout_fd = -1) {
+  const fs::path out_path = dir / "stdout.txt";
+  const fs::path err_path = dir / "stderr.txt";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (stdout_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, stdout_fd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (merge)
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  else
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
+
+  std::vector<std::string> argv_s = {ORNIX_EXE};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argv_s) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env_s = env;
+  std::vector<char*> envp;
+  for (auto& e : env_s) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = 0;
+  Outcome run;
+  const int rc = posix_spawn(&pid, ORNIX_EXE, &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    ADD_FAILURE() << "posix_spawn failed: " << rc;
+    return run;
+  }
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  if (stdout_fd < 0) run.out = slurp(out_path);
+  if (!merge) run.err = slurp(err_path);
+  return run;
+}
+
+std::string hex_of(const uint8_t* bytes, size_t n) {
+  static const char* digits = "0123456789abcdef";
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    s.push_back(digits[bytes[i] >> 4]);
+    s.push_back(digits[bytes[i] & 15]);
+  }
+  return s;
+}
+
+std::string sha256_hex(std::string_view data) {
+  uint8_t md[32];
+  SHA256(reinterpret_cast<const uint8_t*>(data.data()), data.size(), md);
+  return hex_of(md, 32);
+}
+
+std::string pattern(uint64_t n) {
+  std::string s(n, '\0');
+  for (uint64_t i = 0; i < n; ++i) s[i] = static_cast<char>(i % 251);
+  return s;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The image id line's form, from the container the executable carries.
+std::string image_id_words_hex() {
+  const std::string bytes = slurp(ORNIX_GUEST_CONTAINER_PATH);
+  auto program =
+      ProgramBinary::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+  EXPECT_TRUE(program.ok());
+  auto id = program->compute_image_id();
+  EXPECT_TRUE(id.ok());
+  std::string s;
+  char buf[9];
+  for (uint32_t w : id->words) {
+    std::snprintf(buf, sizeof buf, "%08x", w);
+    s += buf;
+  }
+  return s;
+}
+
+void write_receipt(const fs::path& path, const Receipt& receipt) {
+  const std::vector<uint32_t> words = receipt_to_words(receipt);
+  std::string bytes;
+  for (uint32_t w : words)
+    for (int j = 0; j < 4; ++j) bytes.push_back(static_cast<char>(w >> (8 * j)));
+  spit(path, bytes);
+}
+
+// A fake receipt of the built-in program's claim over `journal`.
+Receipt fake_receipt(const std::vector<uint8_t>& journal, const Digest& image_id) {
+  Receipt r;
+  r.inner.kind = FakeReceipt<ReceiptClaim>{MaybePruned<ReceiptClaim>::from_value(expected_claim(image_id, journal))};
+  r.journal.bytes = journal;
+  return r;
+}
+
+// `expected` with "#" standing for one or more decimal digits and a final "*" for any rest.
+bool line_matches(const std::string& expected, const std::string& actual) {
+  size_t a = 0;
+  for (size_t e = 0; e < expected.size(); ++e) {
+    if (expected[e] == '*' && e + 1 == expected.size()) return true;
+    if (expected[e] == '#') {
+      const size_t start = a;
+      while (a < actual.size() && std::isdigit(static_cast<unsigned char>(actual[a]))) ++a;
+      if (a == start) return false;
+    } else {
+      if (a >= actual.size() || actual[a] != expected[e]) return false;
+      ++a;
+    }
+  }
+  return a == actual.size();
+}
+
+struct Case {
+  std::string name;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  int status;
+  std::vector<std::string> out;  // every stdout line; merged runs: lines that appear in this order
+  std::vector<std::string> err_has = {};
+  std::vector<std::string> err_lacks = {};
+  bool merge = false;
+};
+
+class HostCli : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = fs::temp_directory_path() / ("ornix-cli-test-" + std::to_string(::getpid()));
+    fs::create_directories(root_);
+    vars_["{id}"] = image_id_words_hex();
+    vars_["{exe}"] = ORNIX_EXE;
+
+    // A dev-mode receipt written by prove-file, the input it proves, and its journal.
+    const std::string input = "ornix proves this line\n";
+    spit(root_ / "input.txt", input);
+    vars_["{input}"] = (root_ / "input.txt").string();
+    vars_["{good}"] = (root_ / "good.receipt").string();
+    vars_["{hgood}"] = sha256_hex(input);
+    const Outcome made = run_ornix({"prove-file", vars_["{input}"], vars_["{good}"]}, {"ORNIX_DEV_MODE=1"}, root_);
+    if (made.status != 0)
+      setup_error_ = "prove-file of the shared receipt: status " + std::to_string(made.status) + "\n" + made.out + made.err;
+
+    // Receipt files that fail one step each.
+    spit(root_ / "five.receipt", "12345");
+    spit(root_ / "empty.receipt", "");
+    const std::string bytes = slurp(ORNIX_GUEST_CONTAINER_PATH);
+    const Digest id =
+        *ProgramBinary::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))
+             ->compute_image_id();
+    write_receipt(root_ / "short-journal.receipt", fake_receipt({1, 2, 3, 4, 5}, id));
+    std::vector<uint8_t> wide(128, 0);
+    wide[0] = 0x10;
+    wide[1] = 0x01;  // word 0 is 0x110: not a byte
+    write_receipt(root_ / "wide-journal.receipt", fake_receipt(wide, id));
+
+    // A fake receipt whose claim names another program.
+    std::vector<uint8_t> journal(128, 0);
+    write_receipt(root_ / "other-image.receipt", fake_receipt(journal, Digest{{1, 2, 3, 4, 5, 6, 7, 8}}));
+    vars_["{root}"] = root_.string();
+  }
+  static void TearDownTestSuite() { fs::remove_all(root_); }
+  // A failed suite set-up fails every test (a skip would count as a pass).
+  void SetUp() override { ASSERT_TRUE(setup_error_.empty()) << setup_error_; }
+
+  static std::string subst(std::string s) {
+    for (const auto& [key, value] : vars_)
+      for (size_t at; (at = s.find(key)) != std::string::npos;) s.replace(at, key.size(), value);
+    return s;
+  }
+
+  void check(const Case& c) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = root_ / c.name;
+    fs::create_directories(dir);
+    vars_["{dir}"] = dir.string();
+    std::vector<std::string> args, env;
+    for (const auto& a : c.args) args.push_back(subst(a));
+    for (const auto& e : c.env) env.push_back(subst(e));
+    const Outcome run = run_ornix(args, env, dir, c.merge);
+    EXPECT_EQ(run.status, c.status) << "stdout:\n" << run.out << "stderr:\n" << run.err;
+    const std::vector<std::string> got = lines_of(run.out);
+    std::vector<std::string> want;
+    for (const auto& l : c.out) want.push_back(subst(l));
+    if (c.merge) {
+      size_t at = 0;
+      for (const auto& line : got)
+        if (at < want.size() && line_matches(want[at], line)) ++at;
+      EXPECT_EQ(at, want.size()) << "missing in order from:\n" << run.out << "\nline: " << want[std::min(at, want.size() - 1)];
+    } else {
+      EXPECT_EQ(got.size(), want.size()) << run.out;
+      for (size_t i = 0; i < std::min(got.size(), want.size()); ++i)
+        EXPECT_TRUE(line_matches(want[i], got[i])) << "line " << i << ": want " << want[i] << "\n got " << got[i];
+    }
+    const std::string& err = c.merge ? run.out : run.err;
+    for (const auto& s : c.err_has) EXPECT_NE(err.find(subst(s)), std::string::npos) << s << " not in:\n" << err;
+    for (const auto& s : c.err_lacks) EXPECT_EQ(err.find(subst(s)), std::string::npos) << s << " in:\n" << err;
+  }
+
+  static fs::path root_;
+  static std::map<std::string, std::string> vars_;
+  static std::string setup_error_;
+};
+
+fs::path HostCli::root_;
+std::map<std::string, std::string> HostCli::vars_;
+std::string HostCli::setup_error_;
+
+const std::string kDev = "ORNIX_DEV_MODE=1";
+const std::string kMakeWarning = "WARNING: proving in dev mode. This will not generate valid, secure proofs.";
+const std::string kSessionWarning = "WARNING: Proving in dev mode does not generate a valid receipt.";
+const std::string kAcceptWarning = "WARNING: dev mode accepted a fake receipt.";
+
+std::vector<std::string> report(const std::string& label, uint64_t n, const std::string& journal) {
+  return {"--- " + label + " ---", "input_bytes: " + std::to_string(n), "prove_time_ms: #", "receipt_bytes: #",
+          "journal: " + journal, "image_id: {id}", "verify: OK"};
+}
+
+std::vector<std::string> with(std::vector<std::string> lines, const std::vector<std::string>& more) {
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+TEST_F(HostCli, PatternModes) {
+  const std::string h27 = sha256_hex(pattern(27));
+  const Case cases[] = {
+      {"no-argument", {}, {kDev}, 0, report("27b", 27, h27), {kMakeWarning, kSessionWarning, kAcceptWarning}},
+      {"not-a-number", {"abc"}, {kDev}, 0, report("27b", 27, h27)},
+      {"plus-five", {"+5"}, {kDev}, 0, report("5b", 5, sha256_hex(pattern(5)))},
+      {"minus-five", {"-5"}, {kDev}, 0, report("27b", 27, h27)},
+      {"five-x", {"5x"}, {kDev}, 0, report("27b", 27, h27)},
+      {"lone-plus", {"+"}, {kDev}, 0, report("27b", 27, h27)},
+      {"zero", {"0"}, {kDev}, 0, report("0b", 0, sha256_hex(""))},
+      {"wraps-at-251", {"300"}, {kDev}, 0, report("300b", 300, sha256_hex(pattern(300)))},
+      {"above-u64", {"18446744073709551616"}, {kDev}, 0, report("27b", 27, h27)},
+      {"extra-arguments-ignored", {"4", "x", "y"}, {kDev}, 0, report("4b", 4, sha256_hex(pattern(4)))},
+      {"argument-not-utf8", {"\xff"}, {kDev}, 101, {}, {"argument 1 is not valid UTF-8"}},
+      {"too-large-for-the-guest", {"4294967296"}, {kDev}, 1, {}, {"input too large: 4294967296 bytes"}},
+      {"largest-u64-too-large", {"18446744073709551615"}, {kDev}, 1, {}, {"input too large"}},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+TEST_F(HostCli, ProverChoice) {
+  const std::string h27 = sha256_hex(pattern(27));
+  const std::string failed = "PROVE FAILED: ";
+  const Case cases[] = {
+      {"without-dev-mode", {}, {}, 1, {}, {"--- 27b ---\n" + failed}},
+      {"dev-mode-true", {}, {"ORNIX_DEV_MODE=TRUE"}, 0, report("27b", 27, h27)},
+      {"dev-mode-off-word", {}, {"ORNIX_DEV_MODE=on"}, 1, {}, {failed}, {kMakeWarning}},
+      {"local-any-case", {}, {kDev, "ORNIX_PROVER=LOCAL"}, 0, report("27b", 27, h27)},
+      {"empty-is-unset", {}, {kDev, "ORNIX_PROVER="}, 0, report("27b", 27, h27)},
+      {"dev-mode-wins-over-vantor", {}, {kDev, "VANTOR_API_URL=https://x", "VANTOR_API_KEY=k"}, 0,
+       report("27b", 27, h27)},
+      {"vantor-when-configured", {}, {"VANTOR_API_URL=https://x", "VANTOR_API_KEY=k"}, 1, {}, {failed, "vantor"}},
+      {"ipc", {}, {kDev, "ORNIX_PROVER=ipc"}, 1, {}, {failed, "ipc"}, {kMakeWarning}},
+      {"actor", {}, {kDev, "ORNIX_PROVER=Actor"}, 1, {}, {failed, "actor"}},
+      {"vantor", {}, {kDev, "ORNIX_PROVER=vantor"}, 1, {}, {failed, "vantor"}},
+      {"unknown-kind", {}, {kDev, "ORNIX_PROVER=Quantum"}, 101, {}, {"not implemented: Unsupported prover: Quantum"}},
+      {"keccak-po2-low", {}, {kDev, "ORNIX_KECCAK_PO2=13"}, 101, {}, {"invalid keccak po2 13"}},
+      {"keccak-po2-high", {}, {kDev, "ORNIX_KECCAK_PO2=19"}, 101, {}, {"invalid keccak po2 19"}},
+      {"keccak-po2-top", {}, {kDev, "ORNIX_KECCAK_PO2=18"}, 0, report("27b", 27, h27)},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+TEST_F(HostCli, ProveFile) {
+  const Case cases[] = {
+      {"writes-receipt",
+       {"prove-file", "{input}", "{dir}/out.receipt"},
+       {kDev},
+       0,
+       with(report("prove-file {input}", 23, "{hgood}"), {"receipt_written: {dir}/out.receipt"})},
+      {"usage", {"prove-file", "{input}"}, {kDev}, 101, {}, {"prove-file <input> <receipt_out>"}},
+      {"usage-no-paths", {"prove-file"}, {kDev}, 101, {}, {"prove-file <input> <receipt_out>"}},
+      {"missing-input", {"prove-file", "{dir}/nothing", "{dir}/out"}, {kDev}, 1, {},
+       {"read input failed: No such file or directory"}},
+      {"input-is-directory", {"prove-file", "{dir}", "{dir}/out"}, {kDev}, 1, {}, {"read input failed: Is a directory"}},
+      // The whole report comes first, then the write failure.
+      {"output-dir-missing",
+       {"prove-file", "{input}", "{dir}/no/such/out.receipt"},
+       {kDev},
+       1,
+       with(report("prove-file {input}", 23, "{hgood}"), {"write receipt failed: No such file or directory"}),
+       {},
+       {},
+       true},
+      {"output-is-directory", {"prove-file", "{input}", "{dir}"}, {kDev}, 1,
+       report("prove-file {input}", 23, "{hgood}"), {"write receipt failed: "}},
+      {"not-proved-without-dev-mode", {"prove-file", "{input}", "{dir}/out.receipt"}, {}, 1, {},
+       {"--- prove-file {input} ---\nPROVE FAILED: "}},
+  };
+  for (const auto& c : cases) check(c);
+  EXPECT_EQ(slurp(root_ / "writes-receipt" / "out.receipt"), slurp(vars_["{good}"]));
+  EXPECT_FALSE(fs::exists(root_ / "not-proved-without-dev-mode" / "out.receipt"));
+  // A failed write leaves no temporary file behind.
+  for (const auto& entry : fs::directory_iterator(root_ / "output-is-directory"))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+}
+
+TEST_F(HostCli, VerifyFile) {
+  const std::string ok_dev_lines = "journal: {hgood}";
+  const Case cases[] = {
+      {"round-trip", {"verify-file", "{good}", "{hgood}"}, {kDev}, 0,
+       {ok_dev_lines, "image_id: {id}", "verify: OK", "journal_match: true"}, {kAcceptWarning}},
+      {"upper-case-expected", {"verify-file", "{good}", upper(vars_["{hgood}"])}, {kDev}, 0,
+       {ok_dev_lines, "image_id: {id}", "verify: OK", "journal_match: true"}},
+      {"other-journal", {"verify-file", "{good}", std::string(64, '0')}, {kDev}, 3,
+       {ok_dev_lines, "image_id: {id}", "verify: OK", "journal_match: false"}},
+      // "+a" reads as the byte 0x0a: a value that decodes, just not this journal.
+      {"plus-pair", {"verify-file", "{good}", "+a" + std::string(62, '0')}, {kDev}, 3,
+       {ok_dev_lines, "image_id: {id}", "verify: OK", "journal_match: false"}},
+      {"fake-without-dev-mode", {"verify-file", "{good}", "{hgood}"}, {}, 2,
+       {ok_dev_lines, "image_id: {id}", "verify: FAIL *"}, {}, {kAcceptWarning}},
+      {"short-expected", {"verify-file", "{good}", std::string(63, 'a')}, {kDev}, 101,
+       {ok_dev_lines, "image_id: {id}", "verify: OK"}, {"expected 64 hex chars"}},
+      {"long-expected", {"verify-file", "{good}", std::string(65, 'a')}, {kDev}, 101,
+       {ok_dev_lines, "image_id: {id}", "verify: OK"}, {"expected 64 hex chars"}},
+      {"not-hex", {"verify-file", "{good}", "zz" + std::string(62, '0')}, {kDev}, 101,
+       {ok_dev_lines, "image_id: {id}", "verify: OK"}, {"hex decode"}},
+      {"usage", {"verify-file", "{good}"}, {kDev}, 101, {}, {"verify-file <receipt> <expected_hex>"}},
+      {"missing-receipt", {"verify-file", "{dir}/nothing", "{hgood}"}, {kDev}, 1, {},
+       {"read receipt failed: No such file or directory"}},
+      {"not-word-aligned", {"verify-file", "{root}/five.receipt", "{hgood}"}, {kDev}, 101, {},
+       {"receipt byte length not word-aligned"}},
+      {"empty-receipt", {"verify-file", "{root}/empty.receipt", "{hgood}"}, {kDev}, 2, {},
+       {"deserialize receipt failed: DeserializeUnexpectedEnd"}},
+      {"journal-not-word-aligned", {"verify-file", "{root}/short-journal.receipt", "{hgood}"}, {kDev}, 2, {},
+       {"journal decode failed: "}},
+      {"journal-word-not-a-byte", {"verify-file", "{root}/wide-journal.receipt", "{hgood}"}, {kDev}, 2, {},
+       {"journal decode failed: Custom(\"invalid value: integer `272`, expected u8\")"}},
+      {"other-program", {"verify-file", "{root}/other-image.receipt", std::string(64, '0')}, {kDev}, 2,
+       {"journal: " + std::string(64, '0'), "image_id: {id}", "verify: FAIL *"}, {}, {kAcceptWarning}},
+  };
+  for (const auto& c : cases) check(c);
+}
+
+TEST_F(HostCli, ClosedStandardStreams) {
+  const fs::path dir = root_ / "closed-streams";
+  fs::create_directories(dir);
+  const fs::path out = dir / "out.receipt";
+  // With descriptors 0 and 1 closed, nothing the host opens may take their place.
+  Outcome run = run_ornix({"prove-file", vars_["{input}"], out.string()}, {kDev}, dir, false, {0, 1});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(slurp(out), slurp(vars_["{good}"]));
+  run = run_ornix({"verify-file", out.string(), vars_["{hgood}"]}, {kDev}, dir, false, {0, 1, 2});
+  EXPECT_EQ(run.status, 0);
+}
+
+// A report that cannot be written is no success: a closed pipe is an error, not a silent death.
+TEST_F(HostCli, ClosedPipeOnStandardOutput) {
+  const fs::path dir = root_ / "closed-pipe";
+  fs::create_directories(dir);
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[0]);
+  const Outcome run = run_ornix({"verify-file", vars_["{good}"], vars_["{hgood}"]}, {kDev}, dir, false, {}, fds[1]);
+  ::close(fds[1]);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("write report failed: Broken pipe"), std::string::npos) << run.err;
+}
+
+}  // namespace
+}  // namespace ornix

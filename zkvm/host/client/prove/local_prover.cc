@@ -1,0 +1,31 @@
+#include "zkvm/host/client/prove/local_prover.h"
+
+#include "zkvm/host/server/prove/backend_factory.h"
+
+namespace ornix {
+
+Result<ProveInfo> InProcessProver::prove(ExecutorEnv env, std::span<const uint8_t> image) {
+  const ProverOpts opts = ProverOpts::default_opts();
+  const VerifierContext ctx = VerifierContext::default_context();
+  return prove_with_ctx(std::move(env), ctx, image, opts);
+}
+
+Result<ProveInfo> InProcessProver::prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image,
+                                                   const ProverOpts& opts) {
+  VerifierContext ctx = VerifierContext::default_context();
+  ctx.dev_mode = opts.dev_mode;
+  return prove_with_ctx(std::move(env), ctx, image, opts);
+}
+
+Result<ProveInfo> InProcessProver::prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx,
+                                                  std::span<const uint8_t> image, const ProverOpts& opts) {
+  const std::shared_ptr<ProverBackend> backend = get_prover_backend(opts);
+  return backend->prove_with_ctx(std::move(env), ctx, image);
+}
+
+Result<Receipt> InProcessProver::compress(const ProverOpts& opts, const Receipt& receipt) {
+  const std::shared_ptr<ProverBackend> backend = get_prover_backend(opts);
+  return backend->compress(opts, receipt);
+}
+
+}  // namespace ornix

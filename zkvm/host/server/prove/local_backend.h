@@ -1,0 +1,58 @@
+// The in-process proving pipeline. Its STARK stages (segment proving, recursion, Groth16) are
+// not part of this build yet: every operation that would need them fails with an error that
+// names the missing stage, so no receipt is ever made without a proof.
+#pragma once
+
+#include <string_view>
+
+#include "zkvm/host/server/prove/prover_backend.h"
+
+namespace ornix {
+
+class LocalProverBackend final : public ProverBackend {
+ public:
+  // `opts` is the backend's own copy; its dev-mode flag is always cleared.
+  explicit LocalProverBackend(ProverOpts opts);
+
+  const ProverOpts& opts() const { return opts_; }
+
+  // The default context with the (cleared) dev-mode flag of the backend's options.
+  Result<ProveInfo> prove(ExecutorEnv env, std::span<const uint8_t> image) override;
+  Result<ProveInfo> prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx, std::span<const uint8_t> image) override;
+  Result<ProveInfo> prove_session(const VerifierContext& ctx, const Session& session) override;
+  Result<SegmentReceipt> prove_segment(const VerifierContext& ctx, const SessionSegment& segment) override;
+  // Refuses a segment above the options' largest po2 before any other work.
+  Result<SegmentPreflight> preflight_segment(const SessionSegment& segment) override;
+  Result<SegmentReceipt> prove_preflighted_segment(const VerifierContext& ctx, SegmentPreflight preflight) override;
+  Result<SuccinctReceipt<Unknown>> prove_keccak(const ProveKeccakRequest& request) override;
+  Result<SuccinctReceipt<ReceiptClaim>> lift(const SegmentReceipt& segment) override;
+  Result<SuccinctReceipt<ReceiptClaim>> join(const SuccinctReceipt<ReceiptClaim>& a,
+                                             const SuccinctReceipt<ReceiptClaim>& b) override;
+  Result<SuccinctReceipt<UnionClaim>> union_(const SuccinctReceipt<Unknown>& a,
+                                             const SuccinctReceipt<Unknown>& b) override;
+  Result<SuccinctReceipt<ReceiptClaim>> resolve(const SuccinctReceipt<ReceiptClaim>& conditional,
+                                                const SuccinctReceipt<Unknown>& assumption) override;
+  Result<SuccinctReceipt<WorkClaim>> lift_wkpr(const SegmentReceipt& segment) override;
+  Result<SuccinctReceipt<WorkClaim>> join_wkpr(const SuccinctReceipt<WorkClaim>& a,
+                                               const SuccinctReceipt<WorkClaim>& b) override;
+  Result<SuccinctReceipt<ReceiptClaim>> join_unwrap_wkpr(const SuccinctReceipt<WorkClaim>& a,
+                                                         const SuccinctReceipt<WorkClaim>& b) override;
+  Result<SuccinctReceipt<WorkClaim>> resolve_wkpr(const SuccinctReceipt<WorkClaim>& conditional,
+                                                  const SuccinctReceipt<Unknown>& assumption) override;
+  Result<SuccinctReceipt<ReceiptClaim>> resolve_unwrap_wkpr(const SuccinctReceipt<WorkClaim>& conditional,
+                                                            const SuccinctReceipt<Unknown>& assumption) override;
+  Result<SuccinctReceipt<ReceiptClaim>> unwrap_wkpr(const SuccinctReceipt<WorkClaim>& receipt) override;
+  Result<SuccinctReceipt<ReceiptClaim>> identity_poseidon_254(const SuccinctReceipt<ReceiptClaim>& receipt) override;
+  Result<SuccinctReceipt<ReceiptClaim>> composite_to_succinct(const CompositeReceipt& receipt) override;
+  Result<SuccinctReceipt<WorkClaim>> composite_to_succinct_wkpr(const CompositeReceipt& receipt) override;
+  Result<Groth16Receipt<ReceiptClaim>> succinct_to_groth16(const SuccinctReceipt<ReceiptClaim>& receipt) override;
+  Result<Receipt> compress(const ProverOpts& opts, const Receipt& receipt) override;
+
+ private:
+  ProverOpts opts_;
+};
+
+// "local proving is not available in this build: <stage> is not built yet"
+Error local_stage_missing(std::string_view stage);
+
+}  // namespace ornix
