@@ -59,6 +59,13 @@ uint32_t po2_for(uint64_t t) { return static_cast<uint32_t>(std::bit_width(t - 1
 
 }  // namespace
 
+uint32_t last_segment_po2(uint64_t estimate) {
+  // The trace also holds the root-store cycle after the page-out, which the overhead does not
+  // count; without it a last segment whose estimate is exactly a power of two would not fit.
+  // Split segments keep the slack of the largest instruction below their size.
+  return po2_for(estimate + 1);
+}
+
 // The loop itself; a friend of Executor.
 class ExecutorRunLoop {
  public:
@@ -127,8 +134,7 @@ class ExecutorRunLoop {
     }
 
     ORNIX_TRY(x.suspend());
-    const uint64_t t = mem.paging_cycles() + x.segment_user_cycles_ + SEGMENT_OVERHEAD_CYCLES;
-    const uint32_t po2 = po2_for(t);
+    const uint32_t po2 = last_segment_po2(mem.paging_cycles() + x.segment_user_cycles_ + SEGMENT_OVERHEAD_CYCLES);
     std::map<uint32_t, PageRef> pages = mem.commit();
     SegmentUpdate u = make_segment_update(x, std::move(pages), segment_counter, 0, po2);
     const uint64_t used = uint64_t(u.user_cycles) + u.paging_cycles;

@@ -16,6 +16,10 @@ namespace ornix::rv32im {
 // The cycles a segment needs beyond its user and paging cycles.
 inline constexpr uint32_t SEGMENT_OVERHEAD_CYCLES = 4113;
 
+// The po2 of the last segment of a run, from its estimate (paging + user cycles + overhead):
+// the smallest power of two that holds the estimate plus the root-store cycle.
+uint32_t last_segment_po2(uint64_t estimate);
+
 struct RunParams {
   std::optional<uint64_t> session_limit;  // user cycles of the whole run
   uint32_t segment_threshold = 0;         // segment_limit minus the largest instruction's cycles

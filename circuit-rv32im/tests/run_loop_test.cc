@@ -47,7 +47,8 @@ TEST(RunLoop, OneSegmentRun) {
   EXPECT_EQ(*u.terminate_state, TerminateState::from_registers(0, 0));
   EXPECT_TRUE(u.output_digest.has_value());
   EXPECT_EQ(u.user_cycles, r.x->run_user_cycles());
-  const uint64_t t = uint64_t(u.user_cycles) + u.paging_cycles + SEGMENT_OVERHEAD_CYCLES;
+  // The last segment also holds the root-store cycle beyond the overhead.
+  const uint64_t t = uint64_t(u.user_cycles) + u.paging_cycles + SEGMENT_OVERHEAD_CYCLES + 1;
   EXPECT_GE(uint64_t(1) << u.po2, t);
   EXPECT_LT(uint64_t(1) << (u.po2 - 1), t);
   EXPECT_GE(u.po2, 13u);
@@ -55,6 +56,16 @@ TEST(RunLoop, OneSegmentRun) {
   ASSERT_TRUE(u.dirty_pages.contains(kResult / 1024));
   EXPECT_EQ(u.dirty_pages.at(kResult / 1024)->word((kResult % 1024) / 4), loop_result(100));
   EXPECT_TRUE(u.dirty_pages.contains(REGISTER_PAGE));
+}
+
+// The last segment's trace holds one cycle (the root store) beyond its estimate, so an
+// estimate exactly on a power of two needs the next size.
+TEST(RunLoop, LastSegmentSizeHoldsTheRootStoreCycle) {
+  const struct {
+    uint64_t estimate;
+    uint32_t po2;
+  } cases[] = {{4113, 13}, {8191, 13}, {8192, 14}, {8193, 14}, {16383, 14}, {16384, 15}, {(1u << 20), 21}};
+  for (const auto& c : cases) EXPECT_EQ(last_segment_po2(c.estimate), c.po2) << c.estimate;
 }
 
 TEST(RunLoop, SegmentsAtASmallPo2AddUp) {
