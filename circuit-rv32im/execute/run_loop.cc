@@ -71,8 +71,9 @@ class ExecutorRunLoop {
  public:
   static Status run(Executor& x, SegmentWorker& worker, SegmentWorker::Body body, const RunParams& p,
                     uint32_t& segment_counter) {
-    auto [sender, receiver] = SegmentChannel::create();
-    worker.start(std::move(body), std::move(receiver));
+    auto channel = SegmentChannel::create();
+    auto& sender = channel.first;
+    worker.start(std::move(body), std::move(channel.second));
     PagedMemory& mem = x.memory();
     ExecutorStep step(x);
     const uint64_t threshold = p.segment_threshold;
