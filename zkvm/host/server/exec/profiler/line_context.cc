@@ -74,7 +74,7 @@ int collect_name(Dwarf_Attribute* attr, void* arg) {
 }
 
 // A function's raw name: its linkage name, else its plain name, else that of the entry its
-// abstract origin or specification names.
+// DW_AT_abstract_origin or DW_AT_specification names.
 std::optional<std::string> raw_function_name(Dwarf_Die die) {
   for (int depth = 0; depth < kNameDepth; ++depth) {
     NameSearch s;
