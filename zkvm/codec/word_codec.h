@@ -76,6 +76,8 @@ class WordWriter {
   void words(std::span<const uint32_t> w);
   // The byte length, then the bytes packed four to a word, little-endian, zero-padded.
   void string(std::string_view s);
+  // The same, under the name the byte codec uses, so one receipt walk serves both codecs.
+  void text(std::string_view s) { string(s); }
 
  private:
   std::vector<uint32_t>& out_;
@@ -108,6 +110,7 @@ class WordReader {
   }
   WordResult<std::vector<uint32_t>> words();
   WordResult<std::string> string();
+  WordResult<std::string> text() { return string(); }  // as WordWriter::text
 
  private:
   std::span<const uint32_t> words_;
