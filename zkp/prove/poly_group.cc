@@ -28,4 +28,18 @@ PolyGroup PolyGroup::make(Hal& hal, CpuBuffer<Fp> coeffs, size_t count, size_t s
   return PolyGroup{std::move(coeffs), std::move(evaluated), std::move(merkle), count, size};
 }
 
+PolyGroup PolyGroup::from_trace(Hal& hal, const CpuBuffer<Fp>& trace, size_t count, size_t size) {
+  if (trace.size() != count * size)
+    fatal("assertion failed: `(left == right)`: trace " + std::to_string(trace.size()) + " != count " +
+          std::to_string(count) + " * size " + std::to_string(size));
+  CpuBuffer<Fp> coeffs = hal.new_elem_buffer("coeffs", trace.size());
+  hal.copy_elems(coeffs, trace);
+  {
+    ProfileRange ntt(kProfileNtt);
+    hal.interpolate_rows(coeffs, count);
+  }
+  hal.coset_shift_rows(coeffs, count);
+  return make(hal, std::move(coeffs), count, size);
+}
+
 }  // namespace ornix

@@ -20,6 +20,9 @@ struct PolyGroup {
   // coeffs holds count polynomials of size coefficients in bit-reversed order and is taken
   // over by the group (and put into natural order).
   static PolyGroup make(Hal& hal, CpuBuffer<Fp> coeffs, size_t count, size_t size);
+  // The group of a column-major trace of count columns and size rows (a power of two): each
+  // column interpolated, shifted to the coset and extended. The trace is only read.
+  static PolyGroup from_trace(Hal& hal, const CpuBuffer<Fp>& trace, size_t count, size_t size);
 };
 
 }  // namespace ornix

@@ -36,17 +36,10 @@ void StarkProver::commit_group(size_t g, const CpuBuffer<Fp>& trace) {
   require_eq(trace.size() / w, cycles_, "trace rows == cycles");
   if (groups_[g]) fatal("Attempted to commit group " + std::string(kRegisterGroupNames[g]) + " more than once");
 
-  CpuBuffer<Fp> coeffs = hal_.new_elem_buffer("coeffs", trace.size());
-  hal_.copy_elems(coeffs, trace);
   size_t bits = 0;
   while ((size_t(1) << bits) < cycles_) ++bits;
-  require_eq(coeffs.size(), w << bits, "coefficient size == width * 2^bits");
-  {
-    ProfileRange ntt(kProfileNtt);
-    hal_.interpolate_rows(coeffs, w);
-  }
-  hal_.coset_shift_rows(coeffs, w);
-  groups_[g] = PolyGroup::make(hal_, std::move(coeffs), w, cycles_);
+  require_eq(trace.size(), w << bits, "coefficient size == width * 2^bits");
+  groups_[g] = PolyGroup::from_trace(hal_, trace, w, cycles_);
   groups_[g]->merkle.commit(iop_);
 }
 
