@@ -1,0 +1,67 @@
+// The recursion VM's host stages on a program of about 150,000 rows (the size of a lift):
+// the preflight, and the code-group commitment that gives the control id and that a proof
+// repeats. The circuit's witness, accumulation and check stages are not built yet.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "circuit-recursion/builder/program_builder.h"
+#include "circuit-recursion/preflight/recursion_preflight.h"
+#include "circuit-recursion/program/control_id.h"
+
+namespace ornix::recursion {
+namespace {
+
+struct BenchProgram {
+  RecursionProgram program;
+  std::vector<uint32_t> input;
+};
+
+// Digests read from the input and folded pairwise (Merkle paths), SHA-256 blocks, and
+// extension arithmetic over the results.
+const BenchProgram& lift_sized_program() {
+  static const BenchProgram p = [] {
+    BenchProgram out;
+    ProgramBuilder b;
+    const uint32_t digests = 8192;
+    b.read_header(8 * digests, IopLayout::kOneWord);
+    std::vector<Cell> leaves;
+    for (uint32_t i = 0; i < 8 * digests; ++i) {
+      const Cell c = b.read_body(true);
+      if (i % 8 == 0) leaves.push_back(c);
+      out.input.push_back((i * 2654435761u) % Fp::kP);
+    }
+    Cell acc = leaves[0];
+    for (size_t i = 1; i < leaves.size(); ++i) acc = b.hash_pair(acc, leaves[i]);
+    std::vector<Cell> words;
+    for (uint32_t i = 0; i < 16 * 500; ++i) words.push_back(b.konst(Fp(i & 0xFFFF), Fp(i >> 16)));
+    const Cell sha = b.sha256(words);
+    Cell x = b.konst(Fp(3), Fp(5));
+    while (b.rows() < 150000) x = b.add(b.mul(x, x), x);
+    out.program = b.finish(acc, sha).value();
+    return out;
+  }();
+  return p;
+}
+
+void BM_RecursionPreflight(benchmark::State& state) {
+  const BenchProgram& p = lift_sized_program();
+  for (auto _ : state) {
+    RecursionPreflight pf{WordQueue(p.input)};
+    if (!pf.run(p.program.code).ok()) state.SkipWithError("preflight failed");
+    benchmark::DoNotOptimize(pf.wom().data());
+  }
+  state.counters["rows"] = static_cast<double>(p.program.rows());
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(p.program.rows()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RecursionPreflight)->Unit(benchmark::kMillisecond);
+
+void BM_RecursionControlId(benchmark::State& state) {
+  const BenchProgram& p = lift_sized_program();
+  const HashSuite suite = *hash_suite_by_name("poseidon2");
+  for (auto _ : state) benchmark::DoNotOptimize(control_id(p.program, suite));
+}
+BENCHMARK(BM_RecursionControlId)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ornix::recursion
