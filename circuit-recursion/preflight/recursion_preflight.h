@@ -48,6 +48,8 @@ class RecursionPreflight {
   const std::vector<uint32_t>& output() const { return output_; }
   std::vector<uint32_t> take_output() { return std::move(output_); }
   const WordQueue& input() const { return input_; }
+  // The per-row records, whose IOP cursors witness generation advances.
+  std::vector<RowRecord>& mutable_records() { return records_; }
 
  private:
   using Item = std::array<uint32_t, 4>;
