@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -46,6 +47,11 @@ class AnalysisContext {
     note_power(m.power);
     ++constraints_;
     return {std::max(m.degree, v.degree), m.power + 1};
+  }
+  Mix constrain_ext(Mix m, const std::array<Val, 4>& lanes) {
+    size_t d = 0;
+    for (const Val& l : lanes) d = std::max(d, l.degree);
+    return constrain(m, {d});
   }
   Mix mix_if(Mix outer, Val cond, Mix inner) {
     note_power(outer.power);

@@ -9,6 +9,8 @@
 //   c.output(i), c.mix(i)      -> Val   the circuit's global outputs and its mix values
 //   c.mix_start()              -> Mix   an empty sum of constraints
 //   c.constrain(m, v)          -> Mix   m plus v at the next power of the mixing challenge
+//   c.constrain_ext(m, lanes)  -> Mix   m plus the extension value l0 + l1 x + l2 x^2 + l3 x^3
+//                                       (lanes: std::array<Val, 4>) at the next power, one term
 //   c.mix_if(m, cond, inner)   -> Mix   m plus cond times the whole inner sum
 // and returns the sum of all its constraints.
 //
@@ -17,6 +19,7 @@
 // below, whose values emit steps instead of computing. Prover and verifier cannot drift.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <tuple>
@@ -41,6 +44,12 @@ class StepRecorder {
     return mix_count_++;
   }
   uint64_t push_const(uint32_t v) { return cached(consts_, v, [&] { return fp_step(StepOp::PushConst, 0, 0, v); }); }
+  // The extension constant c0 + c1 x + c2 x^2 + c3 x^3 (canonical lanes).
+  uint64_t push_const_ext(const std::array<uint32_t, 4>& c) {
+    return cached(ext_consts_, c, [&] {
+      return fp_step(StepOp::PushConstExt, uint64_t{c[1]} | uint64_t{c[2]} << 32, c[3], c[0]);
+    });
+  }
   uint64_t push_tap(uint64_t tap) { return cached(taps_, tap, [&] { return fp_step(StepOp::PushTap, tap); }); }
   uint64_t push_global(uint64_t slice, uint64_t index) {
     return cached(globals_, slice << 32 | index, [&] { return fp_step(StepOp::PushGlobal, slice, index); });
@@ -64,6 +73,7 @@ class StepRecorder {
   size_t fp_count_ = 0;
   size_t mix_count_ = 0;
   std::map<uint32_t, uint64_t> consts_;
+  std::map<std::array<uint32_t, 4>, uint64_t> ext_consts_;
   std::map<uint64_t, uint64_t> taps_;
   std::map<uint64_t, uint64_t> globals_;
 };
@@ -93,6 +103,15 @@ class RecordingContext {
   Val mix(size_t i) { return {&rec_, rec_.push_global(1, i)}; }
   Mix mix_start() { return {rec_.mix_step(StepOp::MixStart)}; }
   Mix constrain(Mix m, Val v) { return {rec_.mix_step(StepOp::MixConstraint, m.idx, v.idx)}; }
+  Mix constrain_ext(Mix m, const std::array<Val, 4>& lanes) {
+    Val v = lanes[0];
+    for (uint32_t k = 1; k < 4; ++k) {
+      std::array<uint32_t, 4> xk{};
+      xk[k] = 1;
+      v = v + lanes[k] * Val{&rec_, rec_.push_const_ext(xk)};
+    }
+    return constrain(m, v);
+  }
   Mix mix_if(Mix outer, Val cond, Mix inner) {
     return {rec_.mix_step(StepOp::MixConditional, outer.idx, cond.idx, inner.idx)};
   }

@@ -1,6 +1,7 @@
 // The two numeric evaluations of a circuit's constraint code (constraint_builder.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <span>
 
@@ -36,6 +37,9 @@ class RowContext {
   Fp mix(size_t i) const { return mix_[i]; }
   Mix mix_start() const { return {FpExt(), 0}; }
   Mix constrain(const Mix& m, Fp v) const { return {m.total + powers_[m.power] * v, m.power + 1}; }
+  Mix constrain_ext(const Mix& m, const std::array<Fp, 4>& l) const {
+    return {m.total + powers_[m.power] * FpExt(l[0], l[1], l[2], l[3]), m.power + 1};
+  }
   Mix mix_if(const Mix& outer, Fp cond, const Mix& inner) const {
     return {outer.total + powers_[outer.power] * (inner.total * cond), outer.power + inner.power};
   }
@@ -86,6 +90,13 @@ class TileContext {
     r.power = m.power + 1;
     return r;
   }
+  [[gnu::always_inline]] Mix constrain_ext(const Mix& m, const std::array<Val, 4>& l) const {
+    Mix r;
+    const FpExt p = powers_[m.power];
+    for (size_t i = 0; i < W; ++i) r.total[i] = m.total[i] + p * FpExt(l[0].v[i], l[1].v[i], l[2].v[i], l[3].v[i]);
+    r.power = m.power + 1;
+    return r;
+  }
   [[gnu::always_inline]] Mix mix_if(const Mix& outer, const Val& cond, const Mix& inner) const {
     Mix r;
     const FpExt p = powers_[outer.power];
@@ -124,6 +135,15 @@ class PointContext {
   Mix mix_start() const { return {FpExt(), FpExt::one()}; }
   Mix constrain(const Mix& m, const FpExt& v) const {
     return {m.total + m.multiplier * v, m.multiplier * constraint_mix_};
+  }
+  Mix constrain_ext(const Mix& m, const std::array<FpExt, 4>& l) const {
+    FpExt v = l[0];
+    for (size_t k = 1; k < 4; ++k) {
+      FpExt xk;
+      xk[k] = Fp::one();
+      v = v + l[k] * xk;
+    }
+    return constrain(m, v);
   }
   Mix mix_if(const Mix& outer, const FpExt& cond, const Mix& inner) const {
     return {outer.total + cond * inner.total * outer.multiplier, outer.multiplier * inner.multiplier};

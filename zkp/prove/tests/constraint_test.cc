@@ -87,6 +87,51 @@ TEST(RecordedProgramTest, MatchesTemplatedEvaluatorOnRandomInputs) {
   }
 }
 
+// A circuit with extension-valued terms: four data cells taken as the lanes of one
+// extension element, once at the top and once under a selector.
+struct ExtTermCircuit {
+  ProtocolInfo tag() const { return ProtocolInfo("EXTTEST:v1______"); }
+  size_t output_count() const { return 0; }
+  size_t mix_size() const { return 0; }
+  std::array<size_t, 3> group_widths() const { return {1, 1, 5}; }
+  template <typename C>
+  typename C::Mix constraints(C& c) const {
+    std::array<typename C::Val, 4> lanes = {c.tap(kRegisterGroupData, 0, 0), c.tap(kRegisterGroupData, 1, 0),
+                                            c.tap(kRegisterGroupData, 2, 0), c.tap(kRegisterGroupData, 3, 0)};
+    auto top = c.mix_start();
+    top = c.constrain(top, c.tap(kRegisterGroupData, 4, 0) - c.konst(2));
+    top = c.constrain_ext(top, lanes);
+    auto inner = c.mix_start();
+    lanes[0] = lanes[0] - c.tap(kRegisterGroupData, 4, 0);
+    inner = c.constrain_ext(inner, lanes);
+    return c.mix_if(top, c.tap(kRegisterGroupCode, 0, 0), inner);
+  }
+};
+
+// An extension-valued term counts as one term and means l0 + l1 x + l2 x^2 + l3 x^3 in the
+// recorded program, at a point and on a row alike.
+TEST(ExtensionTermTest, OneTermInEveryEvaluation) {
+  std::mt19937_64 rng(3);
+  ConstraintSystem<ExtTermCircuit> system(ExtTermCircuit{});
+  EXPECT_EQ(system.constraint_count(), 3u);
+  std::vector<FpExt> eval_us(system.taps().tap_count());
+  for (auto& u : eval_us) u = random_ext(rng);
+  const FpExt mix = random_ext(rng);
+  MixAccumulator recorded = poly_ext_eval(system.program(), mix, eval_us, {}, {});
+  PointContext ctx(system.owned_taps(), eval_us, {}, {}, mix);
+  EXPECT_EQ(recorded.total, system.circuit().constraints(ctx).total);
+
+  // On base-field cells: data (d0..d4), code selector s.
+  const Fp d[5] = {random_fp(rng), random_fp(rng), random_fp(rng), random_fp(rng), Fp(7)};
+  const Fp s = random_fp(rng);
+  const FpExt lanes(d[0], d[1], d[2], d[3]);
+  const FpExt expect = FpExt(d[4] - Fp(2)) + mix * lanes + mix * mix * (FpExt(s) * (lanes - FpExt(d[4])));
+  std::vector<Fp> accum = {Fp()}, code = {s}, data(d, d + 5);
+  const Fp* cols[3] = {accum.data(), code.data(), data.data()};
+  const std::vector<FpExt> pows = system.mix_powers(mix);
+  EXPECT_EQ(system.eval_row(cols, 1, 0, nullptr, nullptr, pows.data()), expect);
+}
+
 // The prover's row evaluation (base-field cells, powers from a table) equals the point
 // evaluation with the same cells embedded in the extension.
 TEST(RowEvaluationTest, MatchesPointEvaluationOfTheSameCells) {
