@@ -1,0 +1,61 @@
+// Constraint mode: the same component code, run once per circuit build over any context of
+// the one-source constraint concept (zkp/prove/constraint_builder.h). A register cell becomes
+// the tap of its column at its back distance, each check the next term of the current block,
+// and each mux arm a block of its own under the arm's selector. Externs and the values the
+// witness would choose produce nothing.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <utility>
+
+#include "circuit-rv32im/components/values.h"
+#include "core/fp.h"
+#include "zkp/verify/taps.h"
+
+namespace ornix::circuit::rv32im_v2::components {
+
+template <class C>
+class ConstraintMode {
+ public:
+  using Val = typename C::Val;
+  using Mix = typename C::Mix;
+  static constexpr bool kWitness = false;
+
+  explicit ConstraintMode(C& c, size_t data_group = kRegisterGroupData)
+      : c_(c), group_(data_group), block_(c.mix_start()) {}
+
+  Val konst(uint32_t v) { return c_.konst(v); }
+  Fp hint(const Val&) const { return Fp(); }
+
+  Val cell(uint16_t column, uint64_t back) { return c_.tap(group_, column, back); }
+  Val nondet(uint16_t column, Fp) { return cell(column, 0); }
+  void eqz(const Val& v, const char*) { block_ = c_.constrain(block_, v); }
+  void eqz_ext(const ExtLanes<Val>& v, const char*) { block_ = c_.constrain_ext(block_, v); }
+
+  // Runs `body` in a new block and adds that block to the current one under `selector`.
+  template <class Body>
+  void block(const Val& selector, Body&& body) {
+    Mix outer = block_;
+    block_ = c_.mix_start();
+    std::forward<Body>(body)();
+    block_ = c_.mix_if(outer, selector, block_);
+  }
+
+  void lookup_count(uint32_t, const Val&, const Val&) {}
+  void check_message(const Val&, const char*) {}
+  void memory_hook(const Val&, const Val&, const Val&, const Val&, const Val&) {}
+  Fp cycle_table_count(const Val&) { return Fp(); }
+  std::array<Fp, 16> big_int_bytes() { return {}; }
+
+  // The sum of all terms emitted so far.
+  Mix result() const { return block_; }
+  C& context() { return c_; }
+
+ private:
+  C& c_;
+  size_t group_;
+  Mix block_;
+};
+
+}  // namespace ornix::circuit::rv32im_v2::components

@@ -1,0 +1,58 @@
+// Witness mode: components compute the row's values, write each register cell of the row
+// once through the data buffer and read it back, call the preflight externs, and stop at the
+// first failed check with the check's location text.
+#pragma once
+
+#include <cstdint>
+
+#include "circuit-rv32im/components/values.h"
+#include "circuit-rv32im/kernels/buffers.h"
+#include "circuit-rv32im/kernels/externs.h"
+
+namespace ornix::circuit::rv32im_v2::components {
+
+// Throws the runtime error "[<cycle>]: eqz failure at: <location>".
+[[noreturn]] void throw_eqz_failure(uint64_t cycle, const char* location);
+
+class WitnessMode {
+ public:
+  using Val = Fp;
+  static constexpr bool kWitness = true;
+
+  WitnessMode(cpu::ExecContext& ctx, cpu::BufferObj* data) : ctx_(ctx), data_(data) {}
+
+  Val konst(uint32_t v) const { return Fp(v); }
+  // The value a nondeterministic register is given (constraint mode has none).
+  Fp hint(Val v) const { return v; }
+
+  Val cell(uint16_t column, uint64_t back) { return data_->load(ctx_, column, back); }
+  Val nondet(uint16_t column, Fp value) {
+    data_->store(ctx_, column, value);
+    return data_->load(ctx_, column, 0);
+  }
+  void eqz(Val v, const char* location) const {
+    if (canonical(v) != 0) throw_eqz_failure(ctx_.cycle, location);
+  }
+  void eqz_ext(const ExtLanes<Val>& v, const char* location) const {
+    for (const Val& lane : v) eqz(lane, location);
+  }
+
+  // Externs: only witness mode reaches the preflight and the lookup counters.
+  void lookup_count(uint32_t table, Val index, Val count) { cpu::extern_lookupCount(ctx_, Fp(table), index, count); }
+  void check_message(Val flag, const char* text) { cpu::extern_checkMessage(ctx_, flag, text); }
+  void memory_hook(Val addr, Val cycle, Val low, Val high, Val count) {
+    cpu::extern_memoryArgHook(ctx_, addr, cycle, low, high, count);
+  }
+  // The preflight records a cycle value's use count as a plain integer; here it becomes the
+  // field element that the table entry negates, so that the cycle argument cancels.
+  Fp cycle_table_count(Val cycle) { return Fp(cpu::extern_cycleTableCount(ctx_, cycle)); }
+  std::array<Fp, 16> big_int_bytes() { return cpu::extern_bigIntBytes(ctx_); }
+
+  cpu::ExecContext& exec() { return ctx_; }
+
+ private:
+  cpu::ExecContext& ctx_;
+  cpu::BufferObj* data_;
+};
+
+}  // namespace ornix::circuit::rv32im_v2::components
