@@ -81,7 +81,7 @@ class Rig {
  private:
   std::vector<uint32_t> cells_;
   std::vector<uint16_t> layout_;
-  std::array<cpu::PreflightCycle, kRows> cycles_{};
+  std::array<cpu::PreflightCycle, 16> cycles_{};  // cycle-table counts of values below 32
   cpu::PreflightTrace trace_{};
   std::unique_ptr<cpu::LookupTables> tables_;
   cpu::RawBuffer raw_{};
