@@ -18,7 +18,7 @@
 namespace ornix::circuit::rv32im_v2::components::testing {
 
 inline constexpr uint16_t kInputBase = 0;    // columns of the inputs
-inline constexpr uint16_t kLayoutBase = 16;  // column of entry 0
+inline constexpr uint16_t kLayoutBase = 32;  // column of entry 0
 inline constexpr uint64_t kRows = 4;
 inline constexpr uint64_t kCycle = 2;  // the row the component runs on
 

@@ -1,0 +1,99 @@
+// Every component with valid inputs, for the tests that run all of them: add(name, input
+// values, entries that only the accumulation constrains, body(x, layout)).
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "circuit-rv32im/components/bigint_state.h"
+#include "circuit-rv32im/components/mult.h"
+#include "circuit-rv32im/components/one_hot.h"
+#include "circuit-rv32im/components/po2.h"
+#include "circuit-rv32im/components/tests/component_rig.h"
+#include "circuit-rv32im/components/u32.h"
+
+namespace ornix::circuit::rv32im_v2::components::testing {
+
+template <class Add>
+void for_each_component_case(Add&& add) {
+  using S = std::set<size_t>;
+  // Registers.
+  add("Reg", {42}, S{}, [](auto& x, Layout l) { exec_Reg(x, input(x, 0), l); });
+  add("ExtReg", {1, 2, 3, 4}, S{}, [](auto& x, Layout l) {
+    exec_ExtReg(x, {input(x, 0), input(x, 1), input(x, 2), input(x, 3)}, l);
+  });
+  add("DigestReg", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, S{}, [](auto& x, Layout l) {
+    std::array<ValU32Struct<ValOf<std::remove_reference_t<decltype(x)>>>, 8> w;
+    for (size_t i = 0; i < 8; ++i) w[i] = input_word(x, 2 * i);
+    exec_DigestReg(x, w, l);
+  });
+
+  // Arguments.
+  add("LookupArgU16", {77}, S{0, 1}, [](auto& x, Layout l) { exec_LookupArgU16(x, Fp(1), x.hint(input(x, 0)), l); });
+  add("MemoryArgEntry", {0x4400, 9, 1, 2}, S{0, 1, 2, 3, 4}, [](auto& x, Layout l) {
+    exec_MemoryArgEntry(x, Fp(1), x.hint(input(x, 0)), x.hint(input(x, 1)),
+                        ValU32Struct<Fp>{x.hint(input(x, 2)), x.hint(input(x, 3))}, l);
+  });
+  add("NondetU8Reg", {200}, S{1}, [](auto& x, Layout l) { exec_NondetU8Reg(x, x.hint(input(x, 0)), l); });
+  add("U8Reg", {200}, S{}, [](auto& x, Layout l) { exec_U8Reg(x, input(x, 0), l); });
+  add("U16Reg", {60000}, S{}, [](auto& x, Layout l) { exec_U16Reg(x, input(x, 0), l); });
+  add("NondetU8RegArray", {}, S{1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23, 25, 27, 29, 31}, [](auto& x, Layout l) {
+    std::array<Fp, 16> b;
+    for (uint32_t i = 0; i < 16; ++i) b[i] = Fp(i * 15);
+    exec_NondetU8RegArray(x, b, l);
+  });
+  add("SplitU24", {0x123456}, S{1}, [](auto& x, Layout l) { exec_SplitU24(x, input(x, 0), l); });
+  add("IsCycle", {12}, S{}, [](auto& x, Layout l) { exec_IsCycle(x, input(x, 0), l); });
+  add("CheckTxnOrder", {4, 9}, S{}, [](auto& x, Layout l) {
+    using V = ValOf<std::remove_reference_t<decltype(x)>>;
+    const V one = x.konst(1), zero = x.konst(0);
+    exec_CheckTxnOrder(x, MemoryArgRecord<V>{zero - one, zero, input(x, 0), zero, zero},
+                       MemoryArgRecord<V>{one, zero, input(x, 1), zero, zero}, l);
+  });
+  add("DoCycleTable", {5}, S{0, 2}, [](auto& x, Layout l) { exec_DoCycleTable(x, input(x, 0), l); });
+
+  // Bits.
+  add("NondetBitReg", {1}, S{}, [](auto& x, Layout l) { exec_NondetBitReg(x, x.hint(input(x, 0)), l); });
+  add("BitReg", {1}, S{}, [](auto& x, Layout l) { exec_BitReg(x, input(x, 0), l); });
+  add("NondetTwitReg", {3}, S{}, [](auto& x, Layout l) { exec_NondetTwitReg(x, x.hint(input(x, 0)), l); });
+  add("FakeTwitReg", {2}, S{}, [](auto& x, Layout l) { exec_FakeTwitReg(x, input(x, 0), l); });
+  add("HighNibbleBits", {0x5ABCD}, S{}, [](auto& x, Layout l) { exec_HighNibbleBits(x, input(x, 0), l); });
+  add("NondetBits5", {21}, S{}, [](auto& x, Layout l) { exec_NondetBits5(x, x.hint(input(x, 0)), l); });
+  add("NondetBitsU16", {0xA5A5}, S{}, [](auto& x, Layout l) { exec_NondetBitsU16(x, x.hint(input(x, 0)), l); });
+  for (uint32_t v : {0u, 5u})
+    add("IsZero " + std::to_string(v), {v}, S{}, [](auto& x, Layout l) { exec_IsZero(x, input(x, 0), l); });
+  add("OneHot<3>", {1}, S{}, [](auto& x, Layout l) { exec_OneHot<3>(x, input(x, 0), l); });
+  add("OneHot<7>", {6}, S{}, [](auto& x, Layout l) { exec_OneHot<7>(x, input(x, 0), l); });
+
+  // Words.
+  for (uint32_t b : {0x12345678u, 0x12345679u})
+    add("EqualU32", {0x5678, 0x1234, b & 0xFFFF, b >> 16}, S{},
+        [](auto& x, Layout l) { exec_EqualU32(x, input_word(x, 0), input_word(x, 2), l); });
+  add("NormalizeU32", {0x1FFFF, 0xFFFF}, S{}, [](auto& x, Layout l) { exec_NormalizeU32(x, input_word(x, 0), l); });
+  add("LessThanU32", {5, 0x8000, 7, 0x8000}, S{},
+      [](auto& x, Layout l) { exec_LessThanU32(x, input_word(x, 0), input_word(x, 2), l); });
+  add("GetSignU32", {5, 0x8001}, S{}, [](auto& x, Layout l) { exec_GetSignU32(x, input_word(x, 0), l); });
+  add("TopBit", {5, 0x7FFF}, S{}, [](auto& x, Layout l) { exec_TopBit(x, input_word(x, 0), l); });
+  add("SignedLessThanU32", {0, 0x8000, 3, 0}, S{},
+      [](auto& x, Layout l) { exec_SignedLessThanU32(x, input_word(x, 0), input_word(x, 2), l); });
+  add("AddrDecompose", {7, 1, 0}, S{},
+      [](auto& x, Layout l) { exec_AddrDecompose(x, input_word(x, 0), input(x, 2), l); });
+  add("AddrDecomposeBits", {0xFFFE, 0xFFFF, 1}, S{},
+      [](auto& x, Layout l) { exec_AddrDecomposeBits(x, input_word(x, 0), input(x, 2), l); });
+  add("DynPo2", {33}, S{}, [](auto& x, Layout l) { exec_DynPo2(x, input(x, 0), l); });
+  add("ExpandU32", {0xBEEF, 0xDEAD, 1}, S{}, [](auto& x, Layout l) { exec_ExpandU32(x, input_word(x, 0), input(x, 2), l); });
+  add("SplitTotal", {0x3ABCDEF}, S{}, [](auto& x, Layout l) { exec_SplitTotal(x, input(x, 0), l); });
+  add("MultiplyAccumulate", {0xFFFF, 0xFFFF, 0x5678, 0x1234, 0, 0x8000, 1, 0, 1}, S{}, [](auto& x, Layout l) {
+    exec_MultiplyAccumulate(x, input_word(x, 0), input_word(x, 2), input_word(x, 4), input(x, 6), input(x, 7),
+                            input(x, 8), l);
+  });
+  add("BigIntState", {1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, S{},
+      [](auto& x, Layout l) {
+        BigIntStateStruct<ValOf<std::remove_reference_t<decltype(x)>>> f;
+        for (size_t i = 0; i < 22; ++i) f[i] = input(x, i);
+        exec_BigIntState(x, f, l);
+      });
+}
+
+}  // namespace ornix::circuit::rv32im_v2::components::testing

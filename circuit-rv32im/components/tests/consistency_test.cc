@@ -1,0 +1,66 @@
+// One property over every component: the cells that witness mode writes make every term of
+// constraint mode zero (each times the selectors of its blocks), and a change of any written
+// cell that a term constrains makes some term nonzero. Argument cells that only the
+// accumulation constrains are listed per case.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "circuit-rv32im/components/tests/component_cases.h"
+#include "circuit-rv32im/components/tests/component_rig.h"
+
+namespace ornix::circuit::rv32im_v2::components::testing {
+namespace {
+
+struct Case {
+  std::string name;
+  std::vector<uint32_t> inputs;       // canonical values of the input cells 0, 1, ...
+  std::set<size_t> accumulated_only;  // entries constrained only by the accumulation
+  std::function<void(WitnessMode&, Layout)> witness;
+  std::function<void(ListingMode&, Layout)> constraint;
+};
+
+template <class Body>
+Case make_case(std::string name, std::vector<uint32_t> inputs, std::set<size_t> accumulated_only, Body body) {
+  return {std::move(name), std::move(inputs), std::move(accumulated_only),
+          [body](WitnessMode& x, Layout l) { body(x, l); }, [body](ListingMode& x, Layout l) { body(x, l); }};
+}
+
+std::vector<Case> all_cases() {
+  std::vector<Case> cases;
+  for_each_component_case([&](std::string name, std::vector<uint32_t> inputs, std::set<size_t> free, auto body) {
+    cases.push_back(make_case(std::move(name), std::move(inputs), std::move(free), body));
+  });
+  return cases;
+}
+
+bool all_zero(const std::vector<Listing::Term>& terms) {
+  for (const auto& t : terms)
+    if (!(t.gated[0] == FpExt())) return false;
+  return true;
+}
+
+TEST(ComponentConsistencyTest, WitnessCellsSatisfyTheTermsAndChangesBreakThem) {
+  const std::vector<Case> cases = all_cases();
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    for (size_t k = 0; k < c.inputs.size(); ++k) rig.set(static_cast<uint16_t>(kInputBase + k), Fp(c.inputs[k]));
+    ASSERT_EQ(failure_of([&] { rig.witness([&](WitnessMode& x) { c.witness(x, rig.layout()); }); }), "");
+    const auto body = [&](ListingMode& x) { c.constraint(x, rig.layout()); };
+    const auto terms = rig.terms(body);
+    EXPECT_TRUE(all_zero(terms));
+    size_t written = 0;
+    for (uint16_t col = kLayoutBase; col < rig.columns(); ++col) {
+      if (!rig.is_set(col)) continue;
+      ++written;
+      if (c.accumulated_only.count(col - kLayoutBase)) continue;
+      EXPECT_FALSE(all_zero(rig.terms(body, col, rig.cell(col) + Fp(7)))) << "column " << col - kLayoutBase;
+    }
+    EXPECT_GT(written, 0u);
+  }
+}
+
+}  // namespace
+}  // namespace ornix::circuit::rv32im_v2::components::testing
