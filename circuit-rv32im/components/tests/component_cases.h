@@ -7,10 +7,14 @@
 #include <vector>
 
 #include "circuit-rv32im/components/bigint_state.h"
+#include "circuit-rv32im/components/inst_mem.h"
+#include "circuit-rv32im/components/inst_misc.h"
+#include "circuit-rv32im/components/inst_mul.h"
 #include "circuit-rv32im/components/mult.h"
 #include "circuit-rv32im/components/one_hot.h"
 #include "circuit-rv32im/components/po2.h"
 #include "circuit-rv32im/components/tests/component_rig.h"
+#include "circuit-rv32im/components/tests/inst_fixture.h"
 #include "circuit-rv32im/components/u32.h"
 
 namespace ornix::circuit::rv32im_v2::components::testing {
@@ -94,6 +98,27 @@ void for_each_component_case(Add&& add) {
         for (size_t i = 0; i < 22; ++i) f[i] = input(x, i);
         exec_BigIntState(x, f, l);
       });
+
+  // Decoder and instructions (the decoder at entries 0..15, the instruction from 16).
+  add("Decoder", inst_inputs(0xFE5FF0EF, 0, 0, 0), S{}, [](auto& x, Layout l) { exec_Decoder(x, input_word(x, 0), l); });
+  add("OpSLT", inst_inputs(0x00B52533, 0x12000, 0xFFFFFFFF, 0), S{},
+      [](auto& x, Layout l) { exec_OpSLT(x, reg_input(x, l), l + kOpEntry); });
+  add("OpBNE", inst_inputs(0xFEB51EE3, 0x12000, 7, 8), S{},
+      [](auto& x, Layout l) { exec_OpBNE(x, reg_input(x, l), l + kOpEntry); });
+  add("OpBLTU", inst_inputs(0x00B56463, 0x12000, 7, 8), S{},
+      [](auto& x, Layout l) { exec_OpBLTU(x, reg_input(x, l), l + kOpEntry); });
+  add("OpMULHSU", inst_inputs(0x02B52533, 0, 0xFFFFFFFF, 0x80000001), S{},
+      [](auto& x, Layout l) { exec_OpMULHSU(x, reg_input(x, l), l + kOpEntry); });
+  add("OpSLL", inst_inputs(0x00B51533, 0, 3, 33), S{},
+      [](auto& x, Layout l) { exec_OpSLL(x, reg_input(x, l), l + kOpEntry); });
+  add("OpLB", {0x0003, 0, 0, 0, 1, 1, 0x1234, 0x8011}, S{},
+      [](auto& x, Layout l) { exec_OpLB(x, mem_input<LoadInputStruct<ValOf<std::remove_reference_t<decltype(x)>>>>(x, l), l + kOpEntry); });
+  add("OpLH", {0x1003, 0, 0, 0, 0, 1, 0xF234, 0x8011}, S{},
+      [](auto& x, Layout l) { exec_OpLH(x, mem_input<LoadInputStruct<ValOf<std::remove_reference_t<decltype(x)>>>>(x, l), l + kOpEntry); });
+  add("OpSB", {0x0023, 0, 0, 0, 0, 1, 0x5678, 0x1234, 0xAB, 0}, S{},
+      [](auto& x, Layout l) { exec_OpSB(x, mem_input<StoreInputStruct<ValOf<std::remove_reference_t<decltype(x)>>>>(x, l), l + kOpEntry); });
+  add("BigIntSplitWord", {0xBEEF, 0xDEAD}, S{}, [](auto& x, Layout l) { exec_BigIntSplitWord(x, input_word(x, 0), l); });
+  add("DecomposeLow2", {0x1237}, S{}, [](auto& x, Layout l) { exec_DecomposeLow2(x, input(x, 0), l); });
 }
 
 }  // namespace ornix::circuit::rv32im_v2::components::testing
