@@ -1,11 +1,13 @@
 // Every component with valid inputs, for the tests that run all of them: add(name, input
-// values, entries that only the accumulation constrains, body(x, layout)).
+// values, entries that no term of the component constrains, body(x, layout)): argument cells
+// that only the accumulation constrains, and cells that the component's callers check.
 #pragma once
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "circuit-rv32im/components/accel_state.h"
 #include "circuit-rv32im/components/bigint_state.h"
 #include "circuit-rv32im/components/inst_mem.h"
 #include "circuit-rv32im/components/inst_misc.h"
@@ -119,6 +121,41 @@ void for_each_component_case(Add&& add) {
       [](auto& x, Layout l) { exec_OpSB(x, mem_input<StoreInputStruct<ValOf<std::remove_reference_t<decltype(x)>>>>(x, l), l + kOpEntry); });
   add("BigIntSplitWord", {0xBEEF, 0xDEAD}, S{}, [](auto& x, Layout l) { exec_BigIntSplitWord(x, input_word(x, 0), l); });
   add("DecomposeLow2", {0x1237}, S{}, [](auto& x, Layout l) { exec_DecomposeLow2(x, input(x, 0), l); });
+
+  // Accelerator states and rounds; input cells 0..23 a sponge, 24..27 an extension value.
+  std::vector<uint32_t> sponge;
+  for (uint32_t i = 0; i < 28; ++i) sponge.push_back(i * 0x1234567 % Fp::kP);
+  add("PoseidonSBox", {12345}, S{}, [](auto& x, Layout l) { exec_PoseidonSBox(x, input(x, 0), l); });
+  add("Poseidon24Step", sponge, S{}, [](auto& x, Layout l) {
+    using V = ValOf<std::remove_reference_t<decltype(x)>>;
+    Sponge<V> s, c;
+    for (size_t i = 0; i < 24; ++i) s[i] = input(x, i), c[i] = x.konst(static_cast<uint32_t>(i));
+    exec_Poseidon24Step(x, s, c, l);
+  });
+  add("Poseidon1NextState", sponge, S{}, [](auto& x, Layout l) {
+    using V = ValOf<std::remove_reference_t<decltype(x)>>;
+    PoseidonStateStruct<V> prev = accel_detail::zero_state(x);
+    for (size_t i = 0; i < 24; ++i) prev.sponge[i] = input(x, i);
+    for (size_t i = 0; i < 4; ++i) prev.extCheck[i] = input(x, 24 + i);
+    prev.mode = input(x, 3);
+    exec_Poseidon1NextState(x, prev, l);
+  });
+  add("PoseidonPagingState5", {0x400007}, S{},
+      [](auto& x, Layout l) { exec_PoseidonPagingState5(x, x.konst(0), input(x, 0), l); });
+  S sha_bits;  // checked by the SHA-256 steps that fill them
+  for (size_t i = 7; i < 103; ++i) sha_bits.insert(i);
+  add("ShaState", sponge, sha_bits, [](auto& x, Layout l) {
+    using V = ValOf<std::remove_reference_t<decltype(x)>>;
+    ShaStateStruct<V> s{};
+    s.stateInAddr = input(x, 0);
+    s.nextState = input(x, 6);
+    for (size_t i = 0; i < 32; ++i) s.wordBits0[i] = s.wordBits1[i] = s.wordBits2[i] = x.konst(i & 1);
+    exec_ShaState(x, s, l);
+  });
+  for (uint32_t v : {0x78000000u, 0x12345u})
+    add("FieldToWord", {v}, S{}, [](auto& x, Layout l) { exec_FieldToWord(x, input(x, 0), l); });
+  add("BigIntAddr", {0x1000, 0x0001, 0}, S{},
+      [](auto& x, Layout l) { exec_BigIntAddr(x, input_word(x, 0), input(x, 2), l); });
 }
 
 }  // namespace ornix::circuit::rv32im_v2::components::testing

@@ -1,7 +1,7 @@
 // One property over every component: the cells that witness mode writes make every term of
 // constraint mode zero (each times the selectors of its blocks), and a change of any written
-// cell that a term constrains makes some term nonzero. Argument cells that only the
-// accumulation constrains are listed per case.
+// cell that a term constrains makes some term nonzero. Cells that no term of the component
+// constrains (argument cells, cells its callers check) are listed per case.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -15,14 +15,14 @@ namespace {
 struct Case {
   std::string name;
   std::vector<uint32_t> inputs;       // canonical values of the input cells 0, 1, ...
-  std::set<size_t> accumulated_only;  // entries constrained only by the accumulation
+  std::set<size_t> unchecked;  // entries no term of the component constrains
   std::function<void(WitnessMode&, Layout)> witness;
   std::function<void(ListingMode&, Layout)> constraint;
 };
 
 template <class Body>
-Case make_case(std::string name, std::vector<uint32_t> inputs, std::set<size_t> accumulated_only, Body body) {
-  return {std::move(name), std::move(inputs), std::move(accumulated_only),
+Case make_case(std::string name, std::vector<uint32_t> inputs, std::set<size_t> unchecked, Body body) {
+  return {std::move(name), std::move(inputs), std::move(unchecked),
           [body](WitnessMode& x, Layout l) { body(x, l); }, [body](ListingMode& x, Layout l) { body(x, l); }};
 }
 
@@ -33,6 +33,8 @@ std::vector<Case> all_cases() {
   });
   return cases;
 }
+
+constexpr uint16_t kStride = 4;  // room for the four columns of an extension register
 
 bool all_zero(const std::vector<Listing::Term>& terms) {
   for (const auto& t : terms)
@@ -45,7 +47,7 @@ TEST(ComponentConsistencyTest, WitnessCellsSatisfyTheTermsAndChangesBreakThem) {
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig;
+    Rig rig(128, kStride);
     for (size_t k = 0; k < c.inputs.size(); ++k) rig.set(static_cast<uint16_t>(kInputBase + k), Fp(c.inputs[k]));
     ASSERT_EQ(failure_of([&] { rig.witness([&](WitnessMode& x) { c.witness(x, rig.layout()); }); }), "");
     const auto body = [&](ListingMode& x) { c.constraint(x, rig.layout()); };
@@ -55,8 +57,10 @@ TEST(ComponentConsistencyTest, WitnessCellsSatisfyTheTermsAndChangesBreakThem) {
     for (uint16_t col = kLayoutBase; col < rig.columns(); ++col) {
       if (!rig.is_set(col)) continue;
       ++written;
-      if (c.accumulated_only.count(col - kLayoutBase)) continue;
-      EXPECT_FALSE(all_zero(rig.terms(body, col, rig.cell(col) + Fp(7)))) << "column " << col - kLayoutBase;
+      const size_t entry = (col - kLayoutBase) / kStride;
+      if (c.unchecked.count(entry)) continue;
+      EXPECT_FALSE(all_zero(rig.terms(body, col, rig.cell(col) + Fp(7))))
+          << "entry " << entry << " lane " << (col - kLayoutBase) % kStride;
     }
     EXPECT_GT(written, 0u);
   }
