@@ -1,7 +1,13 @@
 // The two evaluation modes on registers, checks, muxes and back readers.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "binfmt/protocol_info.h"
 #include "circuit-rv32im/components/mux.h"
+#include "circuit-rv32im/components/u32.h"
+#include "zkp/prove/constraint_system.h"
+#include "zkp/verify/poly_eval.h"
 #include "circuit-rv32im/components/registers.h"
 #include "circuit-rv32im/components/tests/component_rig.h"
 
@@ -119,6 +125,43 @@ TEST(BackReaderTest, RowZeroReadsTheLastRow) {
   rig.exec().cycle = 0;
   rig.set(rig.column(0), Fp(77), kRows - 1);
   EXPECT_EQ(rig.witness([&](auto& x) { return back_Reg(x, 1, rig.layout()); }), Fp(77));
+}
+
+}  // namespace
+}  // namespace ornix::circuit::rv32im_v2::components::testing
+
+namespace ornix::circuit::rv32im_v2::components::testing {
+namespace {
+
+// Components as the constraints of a circuit of the proof system: the recorded step program
+// and the point evaluation agree, and the analysis sees every term.
+struct ComponentCircuit {
+  ProtocolInfo tag() const { return ProtocolInfo("COMPTEST:v1_____"); }
+  size_t output_count() const { return 0; }
+  size_t mix_size() const { return 0; }
+  std::array<size_t, 3> group_widths() const { return {1, 1, 16}; }
+  template <typename C>
+  typename C::Mix constraints(C& c) const {
+    ConstraintMode<C> x(c);
+    static const uint16_t layout[] = {4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const auto sel = x.cell(0, 0);
+    mux(
+        x, {sel, x.konst(1) - sel}, [&] { exec_IsZero(x, x.cell(1, 0), layout); },
+        [&] { exec_NormalizeU32(x, {x.cell(2, 0), x.cell(3, 1)}, layout + 2); });
+    exec_ExtReg(x, {x.cell(1, 0), x.cell(2, 0), x.konst(0), x.konst(0)}, layout + 8);
+    return x.result();
+  }
+};
+
+TEST(ConstraintModeTest, FeedsTheProofSystemsMachinery) {
+  ConstraintSystem<ComponentCircuit> system(ComponentCircuit{});
+  EXPECT_EQ(system.constraint_count(), 4u + 6u + 1u);
+  std::mt19937_64 rng(1);
+  std::vector<FpExt> eval_us(system.taps().tap_count());
+  for (auto& u : eval_us) u = FpExt(Fp(uint32_t(rng() % Fp::kP)), Fp(uint32_t(rng() % Fp::kP)), Fp(), Fp(3));
+  const FpExt mix(Fp(5), Fp(7), Fp(11), Fp(13));
+  PointContext ctx(system.owned_taps(), eval_us, {}, {}, mix);
+  EXPECT_EQ(poly_ext_eval(system.program(), mix, eval_us, {}, {}).total, system.circuit().constraints(ctx).total);
 }
 
 }  // namespace
