@@ -65,29 +65,44 @@ CountValue<ValOf<X>> exec_CycleArgEntry(X& x, Fp count, Fp cycle, Layout l) {
   return {c, v};
 }
 
+namespace args_detail {
+
+// A lookup entry of count 1 and its value; checked: the value equals v.
+template <uint32_t kTable, class X>
+ValOf<X> nondet_lookup_reg(X& x, Fp v, const char* location, Layout l) {
+  const auto e = lookup_arg<kTable>(x, Fp(1), v, l);
+  x.eqz(e.count - x.konst(1), location);
+  return e.value;
+}
+template <uint32_t kTable, class X>
+ValOf<X> lookup_reg(X& x, const ValOf<X>& v, const char* nondet_location, const char* location, Layout l) {
+  const ValOf<X> r = nondet_lookup_reg<kTable>(x, x.hint(v), nondet_location, l);
+  x.eqz(r - v, location);
+  return r;
+}
+
+constexpr const char* kNondetU8Loc = "NondetU8Reg(qalgen/circuit/rv32im/v2/dsl/lookups.qal:19)";
+constexpr const char* kNondetU16Loc = "NondetU16Reg(qalgen/circuit/rv32im/v2/dsl/lookups.qal:43)";
+
+}  // namespace args_detail
+
 template <class X>
 ValOf<X> exec_NondetU8Reg(X& x, Fp v, Layout l) {
-  const auto e = exec_LookupArgU8(x, Fp(1), v, l);
-  x.eqz(e.count - x.konst(1), "NondetU8Reg(qalgen/circuit/rv32im/v2/dsl/lookups.qal:19)");
-  return e.value;
+  return args_detail::nondet_lookup_reg<8>(x, v, args_detail::kNondetU8Loc, l);
 }
 template <class X>
 ValOf<X> exec_U8Reg(X& x, const ValOf<X>& v, Layout l) {
-  const ValOf<X> r = exec_NondetU8Reg(x, x.hint(v), l);
-  x.eqz(r - v, "U8Reg(qalgen/circuit/rv32im/v2/dsl/lookups.qal:27)");
-  return r;
+  return args_detail::lookup_reg<8>(x, v, args_detail::kNondetU8Loc,
+                                    "U8Reg(qalgen/circuit/rv32im/v2/dsl/lookups.qal:27)", l);
 }
 template <class X>
 ValOf<X> exec_NondetU16Reg(X& x, Fp v, Layout l) {
-  const auto e = exec_LookupArgU16(x, Fp(1), v, l);
-  x.eqz(e.count - x.konst(1), "NondetU16Reg(qalgen/circuit/rv32im/v2/dsl/lookups.qal:43)");
-  return e.value;
+  return args_detail::nondet_lookup_reg<16>(x, v, args_detail::kNondetU16Loc, l);
 }
 template <class X>
 ValOf<X> exec_U16Reg(X& x, const ValOf<X>& v, Layout l) {
-  const ValOf<X> r = exec_NondetU16Reg(x, x.hint(v), l);
-  x.eqz(r - v, "U16Reg(qalgen/circuit/rv32im/v2/dsl/lookups.qal:51)");
-  return r;
+  return args_detail::lookup_reg<16>(x, v, args_detail::kNondetU16Loc,
+                                     "U16Reg(qalgen/circuit/rv32im/v2/dsl/lookups.qal:51)", l);
 }
 
 template <class X>
