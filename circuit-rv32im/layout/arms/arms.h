@@ -1,0 +1,14 @@
+// Layout descriptions of the Top step and of its thirteen major arms.
+#pragma once
+
+#include "circuit-rv32im/layout/builder/node.h"
+
+namespace ornix::rv32im::layout {
+
+// The whole Top layout: its head entries 0 to 44, then the arms in selector order.
+Node top_description();
+
+Node mem0_arm();
+Node mem1_arm();
+
+}  // namespace ornix::rv32im::layout

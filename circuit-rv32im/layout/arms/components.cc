@@ -1,0 +1,95 @@
+#include "circuit-rv32im/layout/arms/components.h"
+
+#include <utility>
+
+#include "circuit-rv32im/layout/component_shapes.h"
+
+namespace ornix::rv32im::layout {
+
+namespace shapes = ornix::circuit::rv32im_v2::cpu::shapes;
+
+Node is_zero(std::string name) { return group(std::move(name), {reg("isZero"), reg("inverse")}, shapes::kIsZero); }
+
+Node normalize_u32(std::string name) {
+  return group(std::move(name), {u16("low"), reg("lowCarry"), u16("high"), reg("highCarry")},
+               shapes::kNormalizeU32);
+}
+
+Node addr_decompose(std::string name) {
+  return group(std::move(name), {reg("low2"), u16("range"), is_zero("highZero"), u16("wordLow")},
+               shapes::kAddrDecompose);
+}
+
+Node addr_decompose_bits(std::string name) {
+  return group(std::move(name),
+               {reg("bit0"), reg("bit1"), u16("range"), is_zero("highZero"), u16("wordLow")},
+               shapes::kAddrDecomposeBits);
+}
+
+Node split_word(std::string name) {
+  return group(std::move(name), {u8("byte0"), u8("byte1")}, shapes::kSplitWord);
+}
+
+Node decoder(std::string name) { return group(std::move(name), regs("field", 16), shapes::kDecoder); }
+
+Node do_cycle_table(std::string name) {
+  return group(std::move(name), {cycle_arg("even"), cycle_arg("odd")}, shapes::kDoCycleTable);
+}
+
+Node memory_read(std::string name) {
+  return group(std::move(name), {txn("io"), cycle_arg("order")}, shapes::kMemoryRead);
+}
+
+Node decode_inst(std::string name) {
+  return group(std::move(name), {decoder("Decoder"), addr_decompose("pc"), memory_read("fetch")},
+               shapes::kDecodeInst);
+}
+
+Node read_reg(std::string name) {
+  return group(std::move(name), {memory_read("read"), reg("address")}, shapes::kReadReg);
+}
+
+Node read_source_regs(std::string name) {
+  // The memory arguments of both arms share one region: two transactions, then their two
+  // order checks. With rs1 = rs2 the second read keeps only its counts (written as zero).
+  Node same = group("same register", {read_reg("rs1"), memory_read("unused read")});
+  Node two = group("two registers", {read_reg("rs1"), read_reg("rs2")});
+  return group(std::move(name),
+               {reg("sameFlag"),
+                mux("arms", concat({slots(ArgKind::Txn, 2), slots(ArgKind::Cycle, 2)}),
+                    {std::move(same), std::move(two)}),
+                reg("rs1Low"), reg("rs1High"), reg("rs2Low"), reg("rs2High")},
+               shapes::kReadSourceRegs);
+}
+
+Node instruction_input(std::string name) {
+  return group(std::move(name), {decode_inst("DecodeInst"), read_source_regs("ReadSourceRegs")},
+               shapes::kInstructionInput);
+}
+
+Node mem_load_input(std::string name) {
+  return group(std::move(name),
+               {decode_inst("DecodeInst"), read_reg("ReadReg"), normalize_u32("address"),
+                addr_decompose_bits("AddrDecomposeBits"), memory_read("read")},
+               shapes::kMemLoadInput);
+}
+
+Node mem_store_input(std::string name) {
+  return group(std::move(name),
+               {decode_inst("DecodeInst"), read_source_regs("ReadSourceRegs"), normalize_u32("address"),
+                addr_decompose_bits("AddrDecomposeBits"), memory_read("read")},
+               shapes::kMemStoreInput);
+}
+
+Node write_rd(std::string name) {
+  return group(std::move(name), {is_zero("rdZero"), reg("address"), memory_read("write")}, shapes::kWriteRd);
+}
+
+Node normalize_and_write_rd(std::string name) {
+  return group(std::move(name), {normalize_u32("result"), normalize_u32("nextPc"), write_rd("WriteRd")},
+               shapes::kNormalizeAndWriteRd);
+}
+
+Node illegal(std::string name) { return group(std::move(name), {}); }
+
+}  // namespace ornix::rv32im::layout

@@ -1,0 +1,30 @@
+// Layout descriptions of the components that several arms share, in declaration order.
+#pragma once
+
+#include <string>
+
+#include "circuit-rv32im/layout/builder/node.h"
+
+namespace ornix::rv32im::layout {
+
+Node is_zero(std::string name);
+Node normalize_u32(std::string name);
+Node addr_decompose(std::string name);
+Node addr_decompose_bits(std::string name);
+Node split_word(std::string name);
+Node decoder(std::string name);
+Node do_cycle_table(std::string name);
+Node memory_read(std::string name);  // also the layout of MemoryWrite and MemoryUpdate
+Node decode_inst(std::string name);
+Node read_reg(std::string name);
+Node read_source_regs(std::string name);
+Node instruction_input(std::string name);  // MiscInput, MulInput, DivInput
+Node mem_load_input(std::string name);
+Node mem_store_input(std::string name);
+Node write_rd(std::string name);
+Node normalize_and_write_rd(std::string name);
+
+// An arm that fails before it writes anything: only the zero fill of its mux.
+Node illegal(std::string name);
+
+}  // namespace ornix::rv32im::layout

@@ -1,0 +1,210 @@
+#include "circuit-rv32im/layout/builder/builder.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace ornix::rv32im::layout {
+
+namespace {
+
+// One shared argument slot of a mux: its kind, first column and allocation id.
+struct Slot {
+  ArgKind kind;
+  uint16_t column;
+  uint32_t allocation;
+};
+
+// The shared region of a mux as one arm sees it.
+struct Binding {
+  const std::vector<Slot>* slots;
+  std::vector<bool> used;
+};
+
+std::string join(const std::string& parent, const std::string& name) {
+  if (name.empty()) return parent;
+  return parent.empty() ? name : parent + "/" + name;
+}
+
+bool is_memory(ArgKind k) { return k == ArgKind::Mem || k == ArgKind::Txn; }
+
+class Walker {
+ public:
+  explicit Walker(uint16_t first_column) : cursor_(first_column) {}
+
+  Status walk(const Node& node, const std::string& parent) {
+    // An unnamed node adds no level to the paths (the root, the Top step's major mux).
+    const std::string path = join(parent, node.name);
+    const uint32_t first = static_cast<uint32_t>(out_.entries.size());
+    switch (node.kind) {
+      case NodeKind::Reg: emit(path, take(1), fresh(), EntryRole::Register); break;
+      case NodeKind::Ext: emit(path, take(4), fresh(), EntryRole::Register); break;
+      case NodeKind::Fixed: emit(path, node.column, fresh(), EntryRole::Fixed); break;
+      case NodeKind::Pending:
+        for (uint32_t i = 0; i < node.count; ++i) emit(path, kNoColumn, fresh(), EntryRole::Pending);
+        break;
+      case NodeKind::Arg: ORNIX_TRY(walk_arg(node, path)); break;
+      case NodeKind::Group: ORNIX_TRY(walk_group(node, path)); break;
+      case NodeKind::Mux: ORNIX_TRY(walk_mux(node, path)); break;
+    }
+    const uint32_t count = static_cast<uint32_t>(out_.entries.size()) - first;
+    const bool spanned =
+        node.kind == NodeKind::Group || node.kind == NodeKind::Mux || node.kind == NodeKind::Pending;
+    if (spanned && !node.name.empty()) {
+      if (out_.spans.count(path)) return Error("two components share the path " + path);
+      out_.spans[path] = Span{first, count};
+    }
+    if (node.kind == NodeKind::Group && node.count != 0 && node.count != count)
+      return Error(path + " spans " + std::to_string(count) + " entries, its shape says " +
+                   std::to_string(node.count));
+    return {};
+  }
+
+  Layout finish() { return std::move(out_); }
+
+ private:
+  uint16_t take(uint16_t n) {
+    const uint16_t c = cursor_;
+    cursor_ = static_cast<uint16_t>(cursor_ + n);
+    out_.max_column = std::max<uint16_t>(out_.max_column, static_cast<uint16_t>(cursor_ - 1));
+    return c;
+  }
+  uint32_t fresh() { return next_allocation_++; }
+
+  void emit(const std::string& path, uint16_t column, uint32_t allocation, EntryRole role,
+            uint16_t first_column = kNoColumn) {
+    if (out_.paths.empty() || out_.paths.back() != path) out_.paths.push_back(path);
+    Entry e;
+    e.column = column;
+    e.path = static_cast<uint32_t>(out_.paths.size() - 1);
+    e.allocation = allocation;
+    e.role = role;
+    e.cell = first_column == kNoColumn ? 0 : static_cast<uint8_t>(column - first_column);
+    e.choices = choices_;
+    out_.entries.push_back(std::move(e));
+  }
+
+  // The entries of one argument entry whose columns start at `c`: count first, except that a
+  // private transaction keeps its address column ahead of both entries.
+  void emit_arg(const std::string& path, ArgKind kind, uint16_t c, bool in_slot,
+                uint32_t allocation, EntryRole role) {
+    if (kind != ArgKind::Txn) {
+      for (uint16_t i = 0; i < arg_columns(kind); ++i) emit(path, c + i, allocation, role, c);
+      return;
+    }
+    // Columns of the transaction, by role.
+    uint16_t addr, prev, cur;
+    if (in_slot) {
+      prev = c;                       // count, addr, cycle, low, high
+      addr = static_cast<uint16_t>(c + 1);
+      cur = static_cast<uint16_t>(c + 5);  // count, cycle, low, high
+    } else {
+      addr = c;
+      prev = static_cast<uint16_t>(c + 1);
+      cur = static_cast<uint16_t>(c + 5);
+    }
+    const uint16_t prev_fields[5] = {prev, addr, static_cast<uint16_t>(prev + (in_slot ? 2 : 1)),
+                                     static_cast<uint16_t>(prev + (in_slot ? 3 : 2)),
+                                     static_cast<uint16_t>(prev + (in_slot ? 4 : 3))};
+    const uint16_t cur_fields[5] = {cur, addr, static_cast<uint16_t>(cur + 1),
+                                    static_cast<uint16_t>(cur + 2), static_cast<uint16_t>(cur + 3)};
+    for (uint16_t f : prev_fields) emit(path, f, allocation, role, c);
+    for (uint16_t f : cur_fields) emit(path, f, allocation, role, c);
+  }
+
+  Status walk_arg(const Node& node, const std::string& path) {
+    if (bindings_.empty()) {
+      emit_arg(path, node.arg, take(arg_columns(node.arg)), false, fresh(), EntryRole::Register);
+      return {};
+    }
+    Binding& b = bindings_.back();
+    for (size_t i = 0; i < b.slots->size(); ++i) {
+      const Slot& s = (*b.slots)[i];
+      if (b.used[i] || s.kind != node.arg) continue;
+      b.used[i] = true;
+      emit_arg(path, s.kind, s.column, true, s.allocation, EntryRole::Register);
+      return {};
+    }
+    return Error(path + ": no free shared argument slot of its kind");
+  }
+
+  Status walk_group(const Node& node, const std::string& path) {
+    // Hoisting: the shared regions of this component's muxes come first.
+    for (const Node& m : node.members) {
+      if (m.kind != NodeKind::Mux || m.shared.empty()) continue;
+      std::vector<Slot>& region = regions_[&m];
+      for (ArgKind k : m.shared) region.push_back(Slot{k, take(arg_columns(k)), fresh()});
+    }
+    for (const Node& m : node.members) ORNIX_TRY(walk(m, path));
+    return {};
+  }
+
+  Status walk_mux(const Node& node, const std::string& path) {
+    const uint32_t id = next_mux_++;
+    const std::vector<Slot>* region = nullptr;
+    if (!node.shared.empty()) {
+      auto it = regions_.find(&node);
+      if (it == regions_.end()) return Error(path + ": a mux with a shared region outside a component");
+      region = &it->second;
+      for (const Slot& s : *region)
+        emit_arg(join(path, "argument table"), s.kind, s.column, true, s.allocation, EntryRole::ArgumentTable);
+    }
+    const uint16_t start = cursor_;
+    uint16_t end = start;
+    for (uint32_t a = 0; a < node.members.size(); ++a) {
+      cursor_ = start;
+      choices_.push_back(MuxChoice{id, a});
+      if (region) bindings_.push_back(Binding{region, std::vector<bool>(region->size(), false)});
+      ORNIX_TRY(walk(node.members[a], path));
+      if (region) {
+        const std::string arm_path = join(path, node.members[a].name);
+        const uint32_t arm_first = out_.spans[arm_path].first;
+        append_zero_fill(join(arm_path, "zero fill"));
+        out_.spans[arm_path].count = static_cast<uint32_t>(out_.entries.size()) - arm_first;
+        bindings_.pop_back();
+      }
+      choices_.pop_back();
+      end = std::max(end, cursor_);
+    }
+    cursor_ = end;
+    return {};
+  }
+
+  void append_zero_fill(const std::string& path) {
+    Binding& b = bindings_.back();
+    for (bool memory : {true, false}) {
+      std::vector<const Slot*> unused;
+      for (size_t i = 0; i < b.slots->size(); ++i)
+        if (!b.used[i] && is_memory((*b.slots)[i].kind) == memory) unused.push_back(&(*b.slots)[i]);
+      std::sort(unused.begin(), unused.end(),
+                [](const Slot* x, const Slot* y) { return x->column < y->column; });
+      for (const Slot* s : unused) emit_arg(path, s->kind, s->column, true, s->allocation, EntryRole::ZeroFill);
+    }
+  }
+
+  uint16_t cursor_;
+  uint32_t next_allocation_ = 0;
+  uint32_t next_mux_ = 0;
+  std::vector<MuxChoice> choices_;
+  std::vector<Binding> bindings_;
+  std::map<const Node*, std::vector<Slot>> regions_;
+  Layout out_;
+};
+
+}  // namespace
+
+Result<Layout> build_layout(const Node& root, uint16_t first_column) {
+  Walker w(first_column);
+  ORNIX_TRY(w.walk(root, ""));
+  return w.finish();
+}
+
+bool exclusive(const Entry& a, const Entry& b) {
+  const size_t n = std::min(a.choices.size(), b.choices.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (a.choices[i].mux != b.choices[i].mux) return false;
+    if (a.choices[i].arm != b.choices[i].arm) return true;
+  }
+  return false;
+}
+
+}  // namespace ornix::rv32im::layout

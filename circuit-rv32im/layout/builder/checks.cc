@@ -1,0 +1,90 @@
+#include "circuit-rv32im/layout/builder/checks.h"
+
+#include <map>
+
+namespace ornix::rv32im::layout {
+
+const std::vector<std::string>& arm_names() {
+  static const std::vector<std::string> names = {"Misc0", "Misc1",     "Misc2",     "Mul0", "Div0",
+                                                 "Mem0",  "Mem1",      "Control0",  "ECall0",
+                                                 "Poseidon0", "Poseidon1", "Sha0", "BigInt0"};
+  return names;
+}
+
+namespace {
+
+std::string where(const Layout& layout, uint32_t e) {
+  return "entry " + std::to_string(e) + " (" + layout.paths[layout.entries[e].path] + ")";
+}
+
+}  // namespace
+
+std::vector<std::string> check_column_ranges(const Layout& layout) {
+  std::vector<std::string> out;
+  auto head = layout.spans.find("Top");
+  if (head == layout.spans.end()) return {"no Top head"};
+  for (uint32_t e = head->second.first; e < head->second.first + head->second.count; ++e)
+    if (layout.entries[e].column >= kFirstArmColumn) out.push_back(where(layout, e) + " outside the head columns");
+  for (const std::string& arm : arm_names()) {
+    auto it = layout.spans.find(arm);
+    if (it == layout.spans.end()) {
+      out.push_back("no arm " + arm);
+      continue;
+    }
+    for (uint32_t e = it->second.first; e < it->second.first + it->second.count; ++e) {
+      const Entry& x = layout.entries[e];
+      if (x.role == EntryRole::Pending) continue;
+      if (x.column < kFirstArmColumn || x.column >= kDataColumns)
+        out.push_back(where(layout, e) + " on column " + std::to_string(x.column) + ", outside 29 to 210");
+    }
+  }
+  return out;
+}
+
+std::vector<std::string> check_coverage(const Layout& layout) {
+  std::vector<bool> used(kDataColumns, false);
+  uint16_t highest = 0;
+  for (const Entry& x : layout.entries) {
+    if (x.role == EntryRole::Pending || x.column >= kDataColumns) continue;
+    used[x.column] = true;
+    highest = std::max(highest, x.column);
+  }
+  if (pending_entries(layout) == 0) highest = kDataColumns - 1;
+  std::vector<std::string> out;
+  for (uint16_t c = 0; c <= highest; ++c)
+    if (!used[c]) out.push_back("column " + std::to_string(c) + " is used by no entry");
+  return out;
+}
+
+std::vector<std::string> check_overlaps(const Layout& layout) {
+  std::vector<std::string> out;
+  for (const std::string& arm : arm_names()) {
+    auto it = layout.spans.find(arm);
+    if (it == layout.spans.end()) continue;
+    std::map<uint16_t, std::vector<uint32_t>> by_column;
+    for (uint32_t e = it->second.first; e < it->second.first + it->second.count; ++e)
+      if (layout.entries[e].role != EntryRole::Pending) by_column[layout.entries[e].column].push_back(e);
+    for (const auto& [column, entries] : by_column) {
+      for (size_t i = 0; i < entries.size(); ++i) {
+        for (size_t j = i + 1; j < entries.size(); ++j) {
+          const Entry& a = layout.entries[entries[i]];
+          const Entry& b = layout.entries[entries[j]];
+          if ((a.allocation == b.allocation && a.cell == b.cell) || a.role == EntryRole::Fixed || b.role == EntryRole::Fixed ||
+              exclusive(a, b))
+            continue;
+          out.push_back(where(layout, entries[i]) + " and " + where(layout, entries[j]) +
+                        " share column " + std::to_string(column));
+        }
+      }
+    }
+  }
+  return out;
+}
+
+uint32_t pending_entries(const Layout& layout) {
+  uint32_t n = 0;
+  for (const Entry& x : layout.entries) n += x.role == EntryRole::Pending;
+  return n;
+}
+
+}  // namespace ornix::rv32im::layout

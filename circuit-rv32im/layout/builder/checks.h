@@ -1,0 +1,31 @@
+// Structural checks of a built Top layout, beyond the pins.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "circuit-rv32im/layout/builder/builder.h"
+
+namespace ornix::rv32im::layout {
+
+inline constexpr uint16_t kDataColumns = 211;
+inline constexpr uint16_t kFirstArmColumn = 29;
+inline constexpr uint32_t kArmCount = 13;
+
+// The arm paths in selector order.
+const std::vector<std::string>& arm_names();
+
+// Arms keep to columns 29 to 210 and the head to 0 to 28.
+std::vector<std::string> check_column_ranges(const Layout& layout);
+// Every column from 0 up to the highest used one is used; with every arm described, that is
+// every column 0 to 210.
+std::vector<std::string> check_coverage(const Layout& layout);
+// Within one arm, two entries share a column only when they come from one allocation (a
+// shared slot, a transaction's address), lie in different arms of a mux, or one is a stated
+// alias.
+std::vector<std::string> check_overlaps(const Layout& layout);
+
+// Entries not described yet.
+uint32_t pending_entries(const Layout& layout);
+
+}  // namespace ornix::rv32im::layout

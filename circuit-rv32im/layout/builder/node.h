@@ -1,0 +1,60 @@
+// The declarative description of a component's layout: a tree of nodes in declaration order.
+// Leaves are registers and argument entries; inner nodes are components (groups) and muxes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ornix::rv32im::layout {
+
+// The kinds of argument entry. `Txn` is one memory transaction: two memory-argument entries
+// (previous and current access) that share their address column.
+enum class ArgKind : uint8_t { U8, U16, Cycle, Mem, Txn };
+
+enum class NodeKind : uint8_t {
+  Reg,      // one entry, one column
+  Ext,      // one entry naming four consecutive columns
+  Arg,      // an argument entry of `arg` kind
+  Fixed,    // one entry on a stated column (an alias the allocation rule cannot produce)
+  Group,    // a component: its members in declaration order
+  Mux,      // alternatives over the same columns, with an optional shared argument region
+  Pending,  // entries not yet described: `count` entries without a column
+};
+
+struct Node {
+  NodeKind kind = NodeKind::Reg;
+  std::string name;
+  ArgKind arg = ArgKind::U8;
+  uint16_t column = 0;             // Fixed
+  uint32_t count = 0;              // Group: expected entry count (0: unchecked); Pending: count
+  std::vector<Node> members;       // Group: members; Mux: arms (each a Group)
+  std::vector<ArgKind> shared;     // Mux: the shared argument slots, in column order
+};
+
+// Entries of one argument entry of a kind (count cell first).
+uint32_t arg_entries(ArgKind kind);
+// Columns one argument entry of a kind occupies.
+uint16_t arg_columns(ArgKind kind);
+
+// Constructors, so that descriptions read like the component lists they come from.
+Node reg(std::string name);
+Node ext(std::string name);
+Node u8(std::string name);
+Node u16(std::string name);
+Node cycle_arg(std::string name);
+Node mem_arg(std::string name);
+Node txn(std::string name);
+Node fixed(std::string name, uint16_t column);
+Node group(std::string name, std::vector<Node> members, uint32_t expected_entries = 0);
+Node mux(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms);
+Node pending(std::string name, uint32_t count);
+
+// Repeats: `n` copies of a register or of a node, named name0, name1, ...
+std::vector<Node> regs(const std::string& name, uint32_t n);
+std::vector<Node> copies(const Node& node, uint32_t n);
+// Slot lists: `n` slots of one kind.
+std::vector<ArgKind> slots(ArgKind kind, uint32_t n);
+std::vector<ArgKind> concat(std::vector<std::vector<ArgKind>> parts);
+
+}  // namespace ornix::rv32im::layout

@@ -1,0 +1,71 @@
+// The pins: every absolute statement about the layout that the circuit's documentation makes
+// (head entries, arm starts, member ranges, argument tables, column lists, zero-fill lists).
+// The builder's result must reproduce each one; a pin it misses fails the build. Each pin is
+// tagged with the arm and item it comes from.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "circuit-rv32im/layout/builder/builder.h"
+
+namespace ornix::rv32im::layout {
+
+// Entries `offset`, `offset + 1`, ... of the component at `path` ("" for the whole table) lie
+// on `columns`, in order.
+struct ColumnPin {
+  std::string source;
+  std::string path;
+  uint32_t offset = 0;
+  std::vector<uint16_t> columns;
+};
+
+// The component at `path` starts `first` entries after the start of `parent` ("" for the
+// whole table) and spans `count` entries (0: not stated).
+struct SpanPin {
+  std::string source;
+  std::string path;
+  std::string parent;
+  uint32_t first = 0;
+  uint32_t count = 0;
+};
+
+// The entries of the component at `path` use exactly the columns `low` to `high`.
+struct CoverPin {
+  std::string source;
+  std::string path;
+  uint16_t low = 0;
+  uint16_t high = 0;
+};
+
+// The arm at `path` zero-fills the slots whose count cells lie on `counts`, in this order.
+struct ZeroFillPin {
+  std::string source;
+  std::string path;
+  std::vector<uint16_t> counts;
+};
+
+struct PinTable {
+  std::vector<ColumnPin> columns;
+  std::vector<SpanPin> spans;
+  std::vector<CoverPin> covers;
+  std::vector<ZeroFillPin> zero_fills;
+
+  void add(const PinTable& other);
+};
+
+// Every pin of the Top layout.
+PinTable top_pins();
+
+// The pins that `layout` misses, each as one line naming the pin's source.
+std::vector<std::string> check_pins(const Layout& layout, const PinTable& pins);
+
+// Shorthand for the column lists of the pins.
+std::vector<uint16_t> column_range(uint16_t low, uint16_t high);
+
+// Pin groups per arm.
+PinTable top_head_pins();
+PinTable mem_pins();
+
+}  // namespace ornix::rv32im::layout
