@@ -27,6 +27,19 @@ inline constexpr uint32_t kAddrDecompose = 7;   // twit, u16, IsZero, u16
 inline constexpr uint32_t kAddrDecomposeBits = 8;  // bit, bit, u16, IsZero, u16
 inline constexpr uint32_t kSplitWord = 4;       // two u8 registers
 inline constexpr uint32_t kDecoder = 16;
+inline constexpr uint32_t kGetSignU32 = 3;      // sign bit, u16 (also TopBit)
+inline constexpr uint32_t kLessThanU32 = kNormalizeU32;
+inline constexpr uint32_t kSignedLessThanU32 = kNormalizeU32 + 3 * kGetSignU32 + 2;  // 17
+inline constexpr uint32_t kEqualU32 = 2 * kIsZero + kReg;                           // 5
+inline constexpr uint32_t kBitwiseAndU16 = 32;  // the bits of a, then of b
+inline constexpr uint32_t kBitwise = 2 * kBitwiseAndU16;  // AND, OR, XOR of two words
+inline constexpr uint32_t kTopBit = kGetSignU32;
+inline constexpr uint32_t kFakeTwitBits = 2;    // also FakeTwitReg
+inline constexpr uint32_t kDynPo2 = 10;         // five bits, u16, three Regs
+inline constexpr uint32_t kExpandU32 = 11;      // five u8 registers, top bit
+inline constexpr uint32_t kSplitTotal = 6;      // u16, u8, two bits
+inline constexpr uint32_t kMultiplyAccumulate = 47;
+inline constexpr uint32_t kDoDiv = 77;
 
 // Memory components.
 inline constexpr uint32_t kMemoryRead = kMemoryIO + kCycleArgEntry;  // also MemoryWrite

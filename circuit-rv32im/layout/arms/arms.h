@@ -8,6 +8,11 @@ namespace ornix::rv32im::layout {
 // The whole Top layout: its head entries 0 to 44, then the arms in selector order.
 Node top_description();
 
+Node misc0_arm();
+Node misc1_arm();
+Node misc2_arm();
+Node mul0_arm();
+Node div0_arm();
 Node mem0_arm();
 Node mem1_arm();
 

@@ -32,6 +32,73 @@ Node split_word(std::string name) {
 
 Node decoder(std::string name) { return group(std::move(name), regs("field", 16), shapes::kDecoder); }
 
+Node get_sign_u32(std::string name) {
+  return group(std::move(name), {reg("sign"), u16("rest")}, shapes::kGetSignU32);
+}
+
+Node less_than_u32(std::string name) {
+  return group(std::move(name), {normalize_u32("difference")}, shapes::kLessThanU32);
+}
+
+Node signed_less_than_u32(std::string name) {
+  return group(std::move(name),
+               {normalize_u32("difference"), get_sign_u32("signA"), get_sign_u32("signB"),
+                get_sign_u32("signDifference"), reg("overflow"), reg("result")},
+               shapes::kSignedLessThanU32);
+}
+
+Node equal_u32(std::string name) {
+  return group(std::move(name), {is_zero("low"), is_zero("high"), reg("result")}, shapes::kEqualU32);
+}
+
+Node bitwise(std::string name) {
+  Node low = group("low", regs("bit", shapes::kBitwiseAndU16), shapes::kBitwiseAndU16);
+  Node high = group("high", regs("bit", shapes::kBitwiseAndU16), shapes::kBitwiseAndU16);
+  return group(std::move(name), {std::move(low), std::move(high)}, shapes::kBitwise);
+}
+
+Node top_bit(std::string name) {
+  return group(std::move(name), {reg("sign"), u16("rest")}, shapes::kTopBit);
+}
+
+Node fake_twit_bits(std::string name) {
+  return group(std::move(name), {reg("bit0"), reg("bit1")}, shapes::kFakeTwitBits);
+}
+
+Node dyn_po2(std::string name) {
+  std::vector<Node> m = regs("bit", 5);
+  for (Node& n : std::vector<Node>{u16("high"), reg("partial"), reg("low"), reg("highHalf")})
+    m.push_back(std::move(n));
+  return group(std::move(name), std::move(m), shapes::kDynPo2);
+}
+
+Node expand_u32(std::string name) {
+  return group(std::move(name),
+               {u8("byte0"), u8("byte1"), u8("byte2"), u8("byte3"), u8("low7Twice"), reg("top")},
+               shapes::kExpandU32);
+}
+
+Node split_total(std::string name) {
+  return group(std::move(name), {u16("low"), u8("mid"), fake_twit_bits("top")}, shapes::kSplitTotal);
+}
+
+Node multiply_accumulate(std::string name) {
+  return group(std::move(name),
+               {expand_u32("a"), expand_u32("b"), reg("topC"), u16("restC"), split_total("limb0"),
+                split_total("limb1"), split_total("limb2"), u16("limb3"), fake_twit_bits("overflow")},
+               shapes::kMultiplyAccumulate);
+}
+
+Node do_div(std::string name) {
+  return group(std::move(name),
+               {reg("quotientLow"), reg("quotientHigh"), u16("remainderLow"), u16("remainderHigh"),
+                multiply_accumulate("product"), reg("highWordFlag"), reg("numeratorTop"),
+                u16("numeratorRest"), normalize_u32("denominatorMagnitude"),
+                normalize_u32("remainderMagnitude"), reg("denominatorZero"), reg("overflow"),
+                less_than_u32("remainderBelow")},
+               shapes::kDoDiv);
+}
+
 Node do_cycle_table(std::string name) {
   return group(std::move(name), {cycle_arg("even"), cycle_arg("odd")}, shapes::kDoCycleTable);
 }

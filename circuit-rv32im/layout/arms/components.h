@@ -13,6 +13,18 @@ Node addr_decompose(std::string name);
 Node addr_decompose_bits(std::string name);
 Node split_word(std::string name);
 Node decoder(std::string name);
+Node get_sign_u32(std::string name);
+Node less_than_u32(std::string name);
+Node signed_less_than_u32(std::string name);
+Node equal_u32(std::string name);
+Node bitwise(std::string name);
+Node top_bit(std::string name);
+Node fake_twit_bits(std::string name);  // also FakeTwitReg
+Node dyn_po2(std::string name);
+Node expand_u32(std::string name);
+Node split_total(std::string name);
+Node multiply_accumulate(std::string name);  // also MultiplyU32
+Node do_div(std::string name);
 Node do_cycle_table(std::string name);
 Node memory_read(std::string name);  // also the layout of MemoryWrite and MemoryUpdate
 Node decode_inst(std::string name);

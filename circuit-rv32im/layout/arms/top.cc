@@ -32,11 +32,11 @@ Node undescribed(std::string name, uint32_t entries) {
 
 Node top_description() {
   std::vector<Node> arms;
-  arms.push_back(undescribed("Misc0", 437));
-  arms.push_back(undescribed("Misc1", 454));
-  arms.push_back(undescribed("Misc2", 247));
-  arms.push_back(undescribed("Mul0", 564));
-  arms.push_back(undescribed("Div0", 880));
+  arms.push_back(misc0_arm());
+  arms.push_back(misc1_arm());
+  arms.push_back(misc2_arm());
+  arms.push_back(mul0_arm());
+  arms.push_back(div0_arm());
   arms.push_back(mem0_arm());
   arms.push_back(mem1_arm());
   arms.push_back(undescribed("Control0", 1983));

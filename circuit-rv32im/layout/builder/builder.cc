@@ -85,8 +85,19 @@ class Walker {
 
   // The entries of one argument entry whose columns start at `c`: count first, except that a
   // private transaction keeps its address column ahead of both entries.
+  // Private entries and the argument table are what the accumulation reads (`term`); an
+  // arm's bound entries and zero fill are the same slots again.
   void emit_arg(const std::string& path, ArgKind kind, uint16_t c, bool in_slot,
                 uint32_t allocation, EntryRole role) {
+    const bool term = role == EntryRole::ArgumentTable || (role == EntryRole::Register && !in_slot);
+    const size_t first = out_.entries.size();
+    emit_arg_cells(path, kind, c, in_slot, allocation, role);
+    out_.entries[first].term = term;
+    if (kind == ArgKind::Txn) out_.entries[first + 5].term = term;
+  }
+
+  void emit_arg_cells(const std::string& path, ArgKind kind, uint16_t c, bool in_slot,
+                      uint32_t allocation, EntryRole role) {
     if (kind != ArgKind::Txn) {
       for (uint16_t i = 0; i < arg_columns(kind); ++i) emit(path, c + i, allocation, role, c);
       return;

@@ -45,6 +45,7 @@ struct Entry {
   uint32_t path = 0;        // index into Layout::paths
   uint32_t allocation = 0;  // the column allocation (register, argument entry, slot) it comes from
   uint8_t cell = 0;         // which column of that allocation
+  bool term = false;        // the count cell of an argument entry the accumulation reads
   EntryRole role = EntryRole::Register;
   std::vector<MuxChoice> choices;  // the mux arms the entry lies in, outermost first
 };

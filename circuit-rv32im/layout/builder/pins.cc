@@ -9,10 +9,13 @@ void PinTable::add(const PinTable& other) {
   spans.insert(spans.end(), other.spans.begin(), other.spans.end());
   covers.insert(covers.end(), other.covers.begin(), other.covers.end());
   zero_fills.insert(zero_fills.end(), other.zero_fills.begin(), other.zero_fills.end());
+  terms.insert(terms.end(), other.terms.begin(), other.terms.end());
 }
 
 PinTable top_pins() {
   PinTable t = top_head_pins();
+  t.add(misc_pins());
+  t.add(muldiv_pins());
   t.add(mem_pins());
   return t;
 }
@@ -86,10 +89,14 @@ std::vector<std::string> check_pins(const Layout& layout, const PinTable& pins) 
     std::set<uint16_t> got;
     for (uint32_t e = s.first; e < s.first + s.count; ++e) got.insert(layout.entries[e].column);
     std::set<uint16_t> want;
-    for (uint32_t c = p.low; c <= p.high; ++c) want.insert(static_cast<uint16_t>(c));
-    if (got != want)
-      fail(p.source, p.path + " uses " + list({got.begin(), got.end()}) + ", stated " +
-                         std::to_string(p.low) + " to " + std::to_string(p.high));
+    std::string stated;
+    auto add_range = [&](uint16_t lo, uint16_t hi) {
+      for (uint32_t c = lo; c <= hi; ++c) want.insert(static_cast<uint16_t>(c));
+      stated += (stated.empty() ? "" : " and ") + std::to_string(lo) + " to " + std::to_string(hi);
+    };
+    add_range(p.low, p.high);
+    for (const auto& [lo, hi] : p.more) add_range(lo, hi);
+    if (got != want) fail(p.source, p.path + " uses " + list({got.begin(), got.end()}) + ", stated " + stated);
   }
   for (const ZeroFillPin& p : pins.zero_fills) {
     Span s;
@@ -108,6 +115,33 @@ std::vector<std::string> check_pins(const Layout& layout, const PinTable& pins) 
       got.push_back(x.column);
     }
     if (got != p.counts) fail(p.source, p.path + " zero-fills " + list(got) + ", stated " + list(p.counts));
+  }
+  for (const TermsPin& p : pins.terms) {
+    Span s;
+    if (!find_span(layout, p.path, s)) {
+      fail(p.source, "no component " + p.path);
+      continue;
+    }
+    std::vector<uint32_t> starts;
+    for (uint32_t e = s.first; e < s.first + s.count; ++e)
+      if (layout.entries[e].term) starts.push_back(e);
+    if (starts.size() != p.terms.size()) {
+      fail(p.source, p.path + " has " + std::to_string(starts.size()) + " argument terms, stated " +
+                         std::to_string(p.terms.size()));
+      continue;
+    }
+    for (size_t i = 0; i < starts.size(); ++i) {
+      const TermsPin::Term& want = p.terms[i];
+      std::vector<uint16_t> got;
+      for (size_t k = 0; k < want.columns.size() && starts[i] + k < layout.entries.size(); ++k)
+        got.push_back(layout.entries[starts[i] + k].column);
+      const uint32_t entry = starts[i] - s.first;
+      if (got != want.columns || (want.entry >= 0 && entry != static_cast<uint32_t>(want.entry)))
+        fail(p.source, p.path + " term " + std::to_string(i + 1) + " at entry " + std::to_string(entry) +
+                           " on " + list(got) + ", stated " +
+                           (want.entry >= 0 ? "entry " + std::to_string(want.entry) + " on " : "") +
+                           list(want.columns));
+    }
   }
   return failures;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "circuit-rv32im/layout/builder/builder.h"
@@ -31,12 +32,13 @@ struct SpanPin {
   uint32_t count = 0;
 };
 
-// The entries of the component at `path` use exactly the columns `low` to `high`.
+// The entries of the component at `path` use exactly the columns of the ranges (inclusive).
 struct CoverPin {
   std::string source;
   std::string path;
   uint16_t low = 0;
   uint16_t high = 0;
+  std::vector<std::pair<uint16_t, uint16_t>> more;  // further ranges
 };
 
 // The arm at `path` zero-fills the slots whose count cells lie on `counts`, in this order.
@@ -46,11 +48,25 @@ struct ZeroFillPin {
   std::vector<uint16_t> counts;
 };
 
+// The argument entries the accumulation reads for the arm at `path` (private entries and the
+// argument tables of shared regions), in entry order: count cell then field cells, and where
+// stated the entry of the count cell within the arm.
+struct TermsPin {
+  struct Term {
+    int64_t entry = -1;  // -1: not stated
+    std::vector<uint16_t> columns;
+  };
+  std::string source;
+  std::string path;
+  std::vector<Term> terms;
+};
+
 struct PinTable {
   std::vector<ColumnPin> columns;
   std::vector<SpanPin> spans;
   std::vector<CoverPin> covers;
   std::vector<ZeroFillPin> zero_fills;
+  std::vector<TermsPin> terms;
 
   void add(const PinTable& other);
 };
@@ -67,5 +83,7 @@ std::vector<uint16_t> column_range(uint16_t low, uint16_t high);
 // Pin groups per arm.
 PinTable top_head_pins();
 PinTable mem_pins();
+PinTable misc_pins();
+PinTable muldiv_pins();
 
 }  // namespace ornix::rv32im::layout

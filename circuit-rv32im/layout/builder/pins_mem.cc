@@ -6,13 +6,11 @@ namespace ornix::rv32im::layout {
 
 namespace {
 
-struct Term {
-  uint32_t entry;
-  std::vector<uint16_t> columns;  // count, then fields
-};
+using Term = TermsPin::Term;
 
-void add_terms(PinTable& t, const std::string& source, const std::string& arm, const std::vector<Term>& terms) {
-  for (const Term& x : terms) t.columns.push_back({source, arm, x.entry, x.columns});
+std::vector<Term> join(std::vector<Term> a, const std::vector<Term>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
 
 // Terms 1 to 7, the same in both arms.
@@ -41,14 +39,13 @@ PinTable mem_pins() {
   t.spans.push_back({"Mem0 members: register write", "Mem0/write rd", "Mem0", 152, 15});
   t.spans.push_back({"Mem0 members: next pc", "Mem0/next pc", "Mem0", 167, 6});
   t.columns.push_back({"Mem0 opcode column", "Mem0/load input/DecodeInst/Decoder", 15, {56}});
-  add_terms(t, "Mem0 argument table", "Mem0", kFetchTerms);
-  add_terms(t, "Mem0 argument table", "Mem0",
+  t.terms.push_back({"Mem0 argument table", "Mem0", join(kFetchTerms,
             {{39, {76, 75, 77, 78, 79}}, {44, {80, 75, 81, 82, 83}}, {49, {84, 85}},
              {52, {87, 88}}, {55, {90, 91}}, {60, {95, 96}}, {64, {99, 100}},
              {66, {102, 101, 103, 104, 105}}, {71, {106, 101, 107, 108, 109}}, {76, {110, 111}},
              {78, {29, 30}}, {80, {31, 32}}, {82, {33, 34}}, {84, {35, 36}},
              {155, {117, 116, 118, 119, 120}}, {160, {121, 116, 122, 123, 124}}, {165, {125, 126}},
-             {167, {127, 128}}, {170, {130, 131}}});
+             {167, {127, 128}}, {170, {130, 131}}})});
 
   // Mem1 members.
   t.columns.push_back({"Mem1 members: cycle-table pair", "Mem1/cycle table", 0, {37, 38, 39, 40}});
@@ -62,15 +59,14 @@ PinTable mem_pins() {
   t.spans.push_back({"Mem1 members: shared lookup entries", "Mem1/minor", "Mem1", 145, 0});
   t.spans.push_back({"Mem1 members: memory write", "Mem1/memory write", "Mem1", 217, 12});
   t.columns.push_back({"Mem1 same-register flag column", "Mem1/store input/ReadSourceRegs", 0, {97}});
-  add_terms(t, "Mem1 argument table", "Mem1", kFetchTerms);
-  add_terms(t, "Mem1 argument table", "Mem1",
+  t.terms.push_back({"Mem1 argument table", "Mem1", join(kFetchTerms,
             {{40, {75, 76, 77, 78, 79}}, {45, {80, 76, 81, 82, 83}}, {50, {84, 85, 86, 87, 88}},
              {55, {89, 85, 90, 91, 92}}, {60, {93, 94}}, {62, {95, 96}}, {119, {104, 105}},
              {122, {107, 108}}, {127, {112, 113}}, {131, {116, 117}},
              {133, {119, 118, 120, 121, 122}}, {138, {123, 118, 124, 125, 126}}, {143, {127, 128}},
              {145, {29, 30}}, {147, {31, 32}}, {149, {33, 34}}, {151, {35, 36}},
              {217, {130, 129, 131, 132, 133}}, {222, {134, 129, 135, 136, 137}}, {227, {138, 139}},
-             {229, {140, 141}}, {232, {143, 144}}});
+             {229, {140, 141}}, {232, {143, 144}}})});
   return t;
 }
 
