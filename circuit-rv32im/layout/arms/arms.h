@@ -15,5 +15,6 @@ Node mul0_arm();
 Node div0_arm();
 Node mem0_arm();
 Node mem1_arm();
+Node control0_arm();
 
 }  // namespace ornix::rv32im::layout

@@ -39,7 +39,7 @@ Node top_description() {
   arms.push_back(div0_arm());
   arms.push_back(mem0_arm());
   arms.push_back(mem1_arm());
-  arms.push_back(undescribed("Control0", 1983));
+  arms.push_back(control0_arm());
   arms.push_back(undescribed("ECall0", 670));
   arms.push_back(undescribed("Poseidon0", 3822));
   arms.push_back(undescribed("Poseidon1", 468));

@@ -1,6 +1,7 @@
 #include "circuit-rv32im/layout/builder/builder.h"
 
 #include <algorithm>
+#include <set>
 #include <utility>
 
 namespace ornix::rv32im::layout {
@@ -42,13 +43,17 @@ class Walker {
       case NodeKind::Pending:
         for (uint32_t i = 0; i < node.count; ++i) emit(path, kNoColumn, fresh(), EntryRole::Pending);
         break;
+      case NodeKind::Pad:
+        for (uint32_t i = 0; i < node.count; ++i) emit(path, kNoColumn, fresh(), EntryRole::Pad);
+        break;
       case NodeKind::Arg: ORNIX_TRY(walk_arg(node, path)); break;
       case NodeKind::Group: ORNIX_TRY(walk_group(node, path)); break;
       case NodeKind::Mux: ORNIX_TRY(walk_mux(node, path)); break;
     }
     const uint32_t count = static_cast<uint32_t>(out_.entries.size()) - first;
     const bool spanned =
-        node.kind == NodeKind::Group || node.kind == NodeKind::Mux || node.kind == NodeKind::Pending;
+        node.kind == NodeKind::Group || node.kind == NodeKind::Mux || node.kind == NodeKind::Pending ||
+        node.kind == NodeKind::Pad;
     if (spanned && !node.name.empty()) {
       if (out_.spans.count(path)) return Error("two components share the path " + path);
       out_.spans[path] = Span{first, count};
@@ -88,12 +93,16 @@ class Walker {
   // Private entries and the argument table are what the accumulation reads (`term`); an
   // arm's bound entries and zero fill are the same slots again.
   void emit_arg(const std::string& path, ArgKind kind, uint16_t c, bool in_slot,
-                uint32_t allocation, EntryRole role) {
-    const bool term = role == EntryRole::ArgumentTable || (role == EntryRole::Register && !in_slot);
+                uint32_t allocation, EntryRole role, bool read = true) {
+    const bool term =
+        read && (role == EntryRole::ArgumentTable || (role == EntryRole::Register && !in_slot));
     const size_t first = out_.entries.size();
     emit_arg_cells(path, kind, c, in_slot, allocation, role);
-    out_.entries[first].term = term;
-    if (kind == ArgKind::Txn) out_.entries[first + 5].term = term;
+    for (size_t e : {first, first + 5}) {
+      if (e == first + 5 && kind != ArgKind::Txn) break;
+      out_.entries[e].count_cell = true;
+      out_.entries[e].term = term;
+    }
   }
 
   void emit_arg_cells(const std::string& path, ArgKind kind, uint16_t c, bool in_slot,
@@ -122,31 +131,57 @@ class Walker {
     for (uint16_t f : cur_fields) emit(path, f, allocation, role, c);
   }
 
+  // The next free slot of a kind in the innermost binding, marked used.
+  const Slot* bind(ArgKind kind) {
+    Binding& b = bindings_.back();
+    for (size_t i = 0; i < b.slots->size(); ++i) {
+      if (b.used[i] || (*b.slots)[i].kind != kind) continue;
+      b.used[i] = true;
+      return &(*b.slots)[i];
+    }
+    return nullptr;
+  }
+
   Status walk_arg(const Node& node, const std::string& path) {
     if (bindings_.empty()) {
       emit_arg(path, node.arg, take(arg_columns(node.arg)), false, fresh(), EntryRole::Register);
       return {};
     }
-    Binding& b = bindings_.back();
-    for (size_t i = 0; i < b.slots->size(); ++i) {
-      const Slot& s = (*b.slots)[i];
-      if (b.used[i] || s.kind != node.arg) continue;
-      b.used[i] = true;
-      emit_arg(path, s.kind, s.column, true, s.allocation, EntryRole::Register);
-      return {};
-    }
-    return Error(path + ": no free shared argument slot of its kind");
+    const Slot* s = bind(node.arg);
+    if (!s) return Error(path + ": no free shared argument slot of its kind");
+    emit_arg(path, s->kind, s->column, true, s->allocation, EntryRole::Register);
+    return {};
   }
 
   Status walk_group(const Node& node, const std::string& path) {
-    // Hoisting: the shared regions of this component's muxes come first.
+    // Hoisting: the shared regions of this component's muxes come first. Inside an enclosing
+    // region they are slots of that region.
     for (const Node& m : node.members) {
       if (m.kind != NodeKind::Mux || m.shared.empty()) continue;
       std::vector<Slot>& region = regions_[&m];
-      for (ArgKind k : m.shared) region.push_back(Slot{k, take(arg_columns(k)), fresh()});
+      for (ArgKind k : m.shared) {
+        if (bindings_.empty()) {
+          region.push_back(Slot{k, take(arg_columns(k)), fresh()});
+          continue;
+        }
+        const Slot* outer = bind(k);
+        if (!outer) return Error(join(path, m.name) + ": no free enclosing slot for its shared region");
+        region.push_back(*outer);
+        nested_regions_.insert(&m);
+      }
     }
     for (const Node& m : node.members) ORNIX_TRY(walk(m, path));
+    for (const Node& m : node.members)
+      if (m.kind == NodeKind::Mux && m.table_last) emit_table(m, join(path, m.name));
     return {};
+  }
+
+  // The listing of a region; the accumulation reads only that of the outermost region.
+  void emit_table(const Node& mux, const std::string& path) {
+    const bool read = !nested_regions_.count(&mux);
+    for (const Slot& s : regions_.at(&mux))
+      emit_arg(join(path, "argument table"), s.kind, s.column, true, s.allocation, EntryRole::ArgumentTable,
+               read);
   }
 
   Status walk_mux(const Node& node, const std::string& path) {
@@ -156,13 +191,18 @@ class Walker {
       auto it = regions_.find(&node);
       if (it == regions_.end()) return Error(path + ": a mux with a shared region outside a component");
       region = &it->second;
-      for (const Slot& s : *region)
-        emit_arg(join(path, "argument table"), s.kind, s.column, true, s.allocation, EntryRole::ArgumentTable);
+      if (!node.table_last) emit_table(node, path);
     }
+    // Without a region of its own, every arm binds from the same free slots of the enclosing
+    // region; afterwards a slot counts as used when some arm used it.
+    const bool inherits = !region && !bindings_.empty();
+    std::vector<bool> before, after;
+    if (inherits) before = after = bindings_.back().used;
     const uint16_t start = cursor_;
     uint16_t end = start;
     for (uint32_t a = 0; a < node.members.size(); ++a) {
       cursor_ = start;
+      if (inherits) bindings_.back().used = before;
       choices_.push_back(MuxChoice{id, a});
       if (region) bindings_.push_back(Binding{region, std::vector<bool>(region->size(), false)});
       ORNIX_TRY(walk(node.members[a], path));
@@ -174,8 +214,11 @@ class Walker {
         bindings_.pop_back();
       }
       choices_.pop_back();
+      if (inherits)
+        for (size_t i = 0; i < after.size(); ++i) after[i] = after[i] || bindings_.back().used[i];
       end = std::max(end, cursor_);
     }
+    if (inherits) bindings_.back().used = after;
     cursor_ = end;
     return {};
   }
@@ -198,6 +241,7 @@ class Walker {
   std::vector<MuxChoice> choices_;
   std::vector<Binding> bindings_;
   std::map<const Node*, std::vector<Slot>> regions_;
+  std::set<const Node*> nested_regions_;
   Layout out_;
 };
 

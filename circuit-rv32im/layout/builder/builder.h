@@ -8,7 +8,8 @@
 //  - argument binding: an argument entry inside a mux arm takes the next free shared slot of
 //    its kind of the nearest enclosing mux that has a shared region; the slots an arm leaves
 //    unused are appended to it (memory slots first, then the others, each by column) so that
-//    it can write their counts as zero;
+//    it can write their counts as zero. The arms of an inner mux without a region each see
+//    the same free slots; an inner mux's own region binds to slots of the enclosing one;
 //  - a memory transaction outside a shared region puts its address column first; in a shared
 //    slot the count comes first.
 #pragma once
@@ -38,6 +39,7 @@ enum class EntryRole : uint8_t {
   ZeroFill,        // a shared slot appended to an arm that leaves it unused
   Fixed,           // a stated column
   Pending,         // not described yet
+  Pad,             // read and written by no step
 };
 
 struct Entry {
@@ -45,7 +47,8 @@ struct Entry {
   uint32_t path = 0;        // index into Layout::paths
   uint32_t allocation = 0;  // the column allocation (register, argument entry, slot) it comes from
   uint8_t cell = 0;         // which column of that allocation
-  bool term = false;        // the count cell of an argument entry the accumulation reads
+  bool count_cell = false;  // the count cell of an argument entry
+  bool term = false;        // ... of one the accumulation reads (private, or an argument table)
   EntryRole role = EntryRole::Register;
   std::vector<MuxChoice> choices;  // the mux arms the entry lies in, outermost first
 };

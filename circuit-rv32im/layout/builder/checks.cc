@@ -33,7 +33,7 @@ std::vector<std::string> check_column_ranges(const Layout& layout) {
     }
     for (uint32_t e = it->second.first; e < it->second.first + it->second.count; ++e) {
       const Entry& x = layout.entries[e];
-      if (x.role == EntryRole::Pending) continue;
+      if (x.role == EntryRole::Pending || x.role == EntryRole::Pad) continue;
       if (x.column < kFirstArmColumn || x.column >= kDataColumns)
         out.push_back(where(layout, e) + " on column " + std::to_string(x.column) + ", outside 29 to 210");
     }
@@ -45,7 +45,7 @@ std::vector<std::string> check_coverage(const Layout& layout) {
   std::vector<bool> used(kDataColumns, false);
   uint16_t highest = 0;
   for (const Entry& x : layout.entries) {
-    if (x.role == EntryRole::Pending || x.column >= kDataColumns) continue;
+    if (x.column >= kDataColumns) continue;
     used[x.column] = true;
     highest = std::max(highest, x.column);
   }
@@ -63,7 +63,7 @@ std::vector<std::string> check_overlaps(const Layout& layout) {
     if (it == layout.spans.end()) continue;
     std::map<uint16_t, std::vector<uint32_t>> by_column;
     for (uint32_t e = it->second.first; e < it->second.first + it->second.count; ++e)
-      if (layout.entries[e].role != EntryRole::Pending) by_column[layout.entries[e].column].push_back(e);
+      if (layout.entries[e].column != kNoColumn) by_column[layout.entries[e].column].push_back(e);
     for (const auto& [column, entries] : by_column) {
       for (size_t i = 0; i < entries.size(); ++i) {
         for (size_t j = i + 1; j < entries.size(); ++j) {
@@ -84,6 +84,12 @@ std::vector<std::string> check_overlaps(const Layout& layout) {
 uint32_t pending_entries(const Layout& layout) {
   uint32_t n = 0;
   for (const Entry& x : layout.entries) n += x.role == EntryRole::Pending;
+  return n;
+}
+
+uint32_t padding_entries(const Layout& layout) {
+  uint32_t n = 0;
+  for (const Entry& x : layout.entries) n += x.role == EntryRole::Pad;
   return n;
 }
 

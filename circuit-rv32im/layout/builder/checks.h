@@ -27,5 +27,7 @@ std::vector<std::string> check_overlaps(const Layout& layout);
 
 // Entries not described yet.
 uint32_t pending_entries(const Layout& layout);
+// Entries that pad a component to a longer stated extent.
+uint32_t padding_entries(const Layout& layout);
 
 }  // namespace ornix::rv32im::layout

@@ -75,6 +75,18 @@ Node mux(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms) 
   return n;
 }
 
+Node mux_table_last(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms) {
+  Node n = mux(std::move(name), std::move(shared), std::move(arms));
+  n.table_last = true;
+  return n;
+}
+
+Node pad(std::string name, uint32_t count) {
+  Node n = leaf(NodeKind::Pad, std::move(name));
+  n.count = count;
+  return n;
+}
+
 Node pending(std::string name, uint32_t count) {
   Node n = leaf(NodeKind::Pending, std::move(name));
   n.count = count;

@@ -20,6 +20,8 @@ enum class NodeKind : uint8_t {
   Group,    // a component: its members in declaration order
   Mux,      // alternatives over the same columns, with an optional shared argument region
   Pending,  // entries not yet described: `count` entries without a column
+  Pad,      // `count` entries that no step reads or writes (a stated extent longer than the
+            // component), without a column
 };
 
 struct Node {
@@ -30,6 +32,7 @@ struct Node {
   uint32_t count = 0;              // Group: expected entry count (0: unchecked); Pending: count
   std::vector<Node> members;       // Group: members; Mux: arms (each a Group)
   std::vector<ArgKind> shared;     // Mux: the shared argument slots, in column order
+  bool table_last = false;         // Mux: its argument table ends the enclosing component
 };
 
 // Entries of one argument entry of a kind (count cell first).
@@ -48,7 +51,10 @@ Node txn(std::string name);
 Node fixed(std::string name, uint16_t column);
 Node group(std::string name, std::vector<Node> members, uint32_t expected_entries = 0);
 Node mux(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms);
+// The same with the argument table listed at the end of the enclosing component.
+Node mux_table_last(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms);
 Node pending(std::string name, uint32_t count);
+Node pad(std::string name, uint32_t count);
 
 // Repeats: `n` copies of a register or of a node, named name0, name1, ...
 std::vector<Node> regs(const std::string& name, uint32_t n);

@@ -17,6 +17,7 @@ PinTable top_pins() {
   t.add(misc_pins());
   t.add(muldiv_pins());
   t.add(mem_pins());
+  t.add(control_pins());
   return t;
 }
 
@@ -104,15 +105,12 @@ std::vector<std::string> check_pins(const Layout& layout, const PinTable& pins) 
       fail(p.source, "no component " + p.path);
       continue;
     }
-    // The count cell of a zero-filled slot is its first entry.
     std::vector<uint16_t> got;
     for (uint32_t e = s.first; e < s.first + s.count; ++e) {
       const Entry& x = layout.entries[e];
-      if (x.role != EntryRole::ZeroFill) continue;
-      if (e > s.first && layout.entries[e - 1].role == EntryRole::ZeroFill &&
-          layout.entries[e - 1].allocation == x.allocation)
-        continue;
-      got.push_back(x.column);
+      // Only the arm's own appended slots, not those of muxes inside it.
+      if (x.role == EntryRole::ZeroFill && x.count_cell && layout.paths[x.path] == p.path + "/zero fill")
+        got.push_back(x.column);
     }
     if (got != p.counts) fail(p.source, p.path + " zero-fills " + list(got) + ", stated " + list(p.counts));
   }

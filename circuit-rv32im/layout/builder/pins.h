@@ -85,5 +85,6 @@ PinTable top_head_pins();
 PinTable mem_pins();
 PinTable misc_pins();
 PinTable muldiv_pins();
+PinTable control_pins();
 
 }  // namespace ornix::rv32im::layout

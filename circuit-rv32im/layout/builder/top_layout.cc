@@ -28,7 +28,7 @@ std::vector<uint16_t> entry_columns(const Layout& layout) {
 }
 
 std::string layout_digest(const std::vector<uint16_t>& top, const std::vector<uint16_t>& accum,
-                          uint32_t pending) {
+                          uint32_t pending, uint32_t padding) {
   std::vector<uint8_t> bytes;
   for (const auto* table : {&top, &accum})
     for (uint16_t c : *table) {
@@ -44,6 +44,7 @@ std::string layout_digest(const std::vector<uint16_t>& top, const std::vector<ui
   }
   return "top-layout-entries " + std::to_string(top.size()) + "\nlayout-accum-entries " +
          std::to_string(accum.size()) + "\nundescribed-entries " + std::to_string(pending) +
+         "\npadding-entries " + std::to_string(padding) +
          "\nsha256-le16 " + hex + "\n";
 }
 

@@ -41,6 +41,17 @@ TEST(LayoutBuilder, AllocationRule) {
        {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,  // table
         10, 11, 17, 18,                                // bound: first U8, the U16
         12, 13, 14, 15, 16, 19, 20}},                  // zero fill: the Mem, then the second U8
+      {"the arms of an inner mux without a region each bind from the same free slots",
+       group("c", {mux("m", slots(ArgKind::U8, 2),
+                       {group("x", {mux("n", {}, {group("p", {u8("a")}), group("q", {u8("b"), u8("b2")})})})})}),
+       {10, 11, 12, 13, 10, 11, 10, 11, 12, 13}},
+      {"an inner region takes slots of the enclosing one and can list its table last",
+       group("c", {mux("m", slots(ArgKind::Cycle, 2),
+                       {group("x", {mux_table_last("n", slots(ArgKind::Cycle, 1),
+                                                   {group("p", {cycle_arg("a")}), group("q", {})}),
+                                    reg("r")})})}),
+       // table of m; p's entry; q's zero fill; r; n's table; x's zero fill of m's second slot
+       {10, 11, 12, 13, 10, 11, 10, 11, 14, 10, 11, 12, 13}},
       {"fixed entries keep their column and leave the cursor",
        group("c", {fixed("f", 3), reg("a")}), {3, 10}},
   };
