@@ -102,6 +102,7 @@ Result<ProofJson> read_array(JsonCursor& in) {
   }
   if (in.consume(']')) return p;
   if (in.at_end()) return in.eof_error("a list");
+  in.consume(in.peek());  // the position of the first trailing character
   return in.error("trailing characters");
 }
 
