@@ -11,13 +11,13 @@
 
 namespace ornix {
 
-Result<std::shared_ptr<TempDir>> TempDir::create() {
+Result<std::shared_ptr<TempDir>> TempDir::create(std::string_view prefix) {
   std::error_code ec;
   std::filesystem::path base = std::filesystem::temp_directory_path(ec);
   if (ec) base = "/tmp";
-  std::string templ = (base / "ornix-segments-XXXXXX").string();
+  std::string templ = (base / (std::string(prefix) + "-XXXXXX")).string();
   if (::mkdtemp(templ.data()) == nullptr)
-    return Error(std::string(std::strerror(errno))).with_context("cannot create a segment directory in " +
+    return Error(std::string(std::strerror(errno))).with_context("cannot create a temporary directory in " +
                                                                  base.string());
   return std::shared_ptr<TempDir>(new TempDir(std::move(templ)));
 }

@@ -47,7 +47,8 @@ class CoprocessorCallback {
 // A uniquely named temporary directory, removed with everything in it by its last holder.
 class TempDir {
  public:
-  static Result<std::shared_ptr<TempDir>> create();
+  // Under the system's temporary directory, named `prefix` and six random characters.
+  static Result<std::shared_ptr<TempDir>> create(std::string_view prefix = "ornix-segments");
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
