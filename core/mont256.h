@@ -26,6 +26,7 @@ constexpr bool geq(const Limbs& a, const Limbs& b) {
 // a - b, returning the borrow.
 constexpr uint64_t sub_into(Limbs& out, const Limbs& a, const Limbs& b) {
   uint64_t borrow = 0;
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     u128 d = u128(a[i]) - b[i] - borrow;
     out[i] = static_cast<uint64_t>(d);
@@ -36,6 +37,7 @@ constexpr uint64_t sub_into(Limbs& out, const Limbs& a, const Limbs& b) {
 
 constexpr uint64_t add_into(Limbs& out, const Limbs& a, const Limbs& b) {
   uint64_t carry = 0;
+#pragma GCC unroll 4
   for (int i = 0; i < 4; ++i) {
     u128 s = u128(a[i]) + b[i] + carry;
     out[i] = static_cast<uint64_t>(s);
@@ -120,10 +122,9 @@ class Mont256 {
   }
 
   constexpr Mont256 operator+(const Mont256& b) const {
-    Limbs s{};
+    Limbs s{}, d{};
     mont256::add_into(s, m_, b.m_);  // both below the modulus < 2^254: no carry out
-    if (mont256::geq(s, kModulus)) mont256::sub_into(s, s, kModulus);
-    return from_mont(s);
+    return from_mont(mont256::sub_into(d, s, kModulus) ? s : d);
   }
   constexpr Mont256 operator-(const Mont256& b) const {
     Limbs d{};
@@ -168,36 +169,32 @@ class Mont256 {
     return f;
   }
 
-  // a * b / 2^256 mod m for a, b below m, by coarsely integrated operand scanning.
+  // a * b / 2^256 mod m for a, b below m, by coarsely integrated operand scanning. The modulus
+  // lies below 2^254, so the running sum never needs a fifth limb (the "no-carry" form).
   static constexpr Limbs mont_mul(const Limbs& a, const Limbs& b) {
     using mont256::u128;
-    uint64_t t[6] = {};
+    uint64_t t[4] = {};
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i) {
-      uint64_t carry = 0;
-      for (int j = 0; j < 4; ++j) {
-        u128 s = u128(a[j]) * b[i] + t[j] + carry;
-        t[j] = static_cast<uint64_t>(s);
-        carry = static_cast<uint64_t>(s >> 64);
-      }
-      u128 s = u128(t[4]) + carry;
-      t[4] = static_cast<uint64_t>(s);
-      t[5] = static_cast<uint64_t>(s >> 64);
-
-      const uint64_t m = t[0] * kInv;
-      s = u128(m) * kModulus[0] + t[0];
-      carry = static_cast<uint64_t>(s >> 64);
+      u128 s = u128(a[0]) * b[i] + t[0];
+      uint64_t carry_a = static_cast<uint64_t>(s >> 64);
+      const uint64_t t0 = static_cast<uint64_t>(s);
+      const uint64_t m = t0 * kInv;
+      u128 r = u128(m) * kModulus[0] + t0;
+      uint64_t carry_m = static_cast<uint64_t>(r >> 64);
+#pragma GCC unroll 3
       for (int j = 1; j < 4; ++j) {
-        s = u128(m) * kModulus[j] + t[j] + carry;
-        t[j - 1] = static_cast<uint64_t>(s);
-        carry = static_cast<uint64_t>(s >> 64);
+        s = u128(a[j]) * b[i] + t[j] + carry_a;
+        carry_a = static_cast<uint64_t>(s >> 64);
+        r = u128(m) * kModulus[j] + static_cast<uint64_t>(s) + carry_m;
+        t[j - 1] = static_cast<uint64_t>(r);
+        carry_m = static_cast<uint64_t>(r >> 64);
       }
-      s = u128(t[4]) + carry;
-      t[3] = static_cast<uint64_t>(s);
-      t[4] = t[5] + static_cast<uint64_t>(s >> 64);
+      t[3] = carry_a + carry_m;
     }
     Limbs out = {t[0], t[1], t[2], t[3]};
-    if (t[4] != 0 || mont256::geq(out, kModulus)) mont256::sub_into(out, out, kModulus);
-    return out;
+    Limbs reduced{};
+    return mont256::sub_into(reduced, out, kModulus) ? out : reduced;
   }
 
   Limbs m_{};

@@ -40,6 +40,29 @@ Fq12 Fq12::square() const {
   return {(c0 + c1) * (c0 + c1.mul_by_v()) - ab - ab.mul_by_v(), ab + ab};
 }
 
+Fq12 Fq12::cyclotomic_square() const {
+  // Seen as A + B w + C w^2 over Fq4 = Fq2[s] / (s^2 - xi) with s = w^3, where
+  // A = (c0.c0, c1.c1), B = (c1.c0, c0.c2), C = (c0.c1, c1.c2), the square is
+  // (3 A^2 - 2 conj(A)) + (3 s C^2 + 2 conj(B)) w + (3 B^2 - 2 conj(C)) w^2.
+  struct Fq4 {
+    Fq2 x0, x1;
+  };
+  auto sq = [](const Fq2& x0, const Fq2& x1) {
+    const Fq2 t0 = x0.square(), t1 = x1.square();
+    return Fq4{t0 + t1.mul_by_xi(), (x0 + x1).square() - t0 - t1};
+  };
+  const Fq4 a = sq(c0.c0, c1.c1), b = sq(c1.c0, c0.c2), c = sq(c0.c1, c1.c2);
+  auto three_minus_two = [](const Fq2& three, const Fq2& two) { return (three - two).dbl() + three; };  // 3x - 2y
+  auto three_plus_two = [](const Fq2& three, const Fq2& two) { return (three + two).dbl() + three; };   // 3x + 2y
+  // A' = 3 A^2 - 2 conj(A): conj flips the sign of the s part.
+  const Fq2 a0 = three_minus_two(a.x0, c0.c0), a1 = three_plus_two(a.x1, c1.c1);
+  // B' = 3 s C^2 + 2 conj(B): s (x0 + x1 s) = xi x1 + x0 s.
+  const Fq2 b0 = three_plus_two(c.x1.mul_by_xi(), c1.c0), b1 = three_minus_two(c.x0, c0.c2);
+  // C' = 3 B^2 - 2 conj(C).
+  const Fq2 e0 = three_minus_two(b.x0, c0.c1), e1 = three_plus_two(b.x1, c1.c2);
+  return {{a0, e0, b1}, {b0, a1, e1}};
+}
+
 Fq12 Fq12::inv() const {
   const Fq6 n = (c0.square() - c1.square().mul_by_v()).inv();
   return {c0 * n, -(c1 * n)};

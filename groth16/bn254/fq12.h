@@ -13,6 +13,9 @@ struct Fq12 {
   Fq12 operator*(const Fq12& b) const;
   Fq12& operator*=(const Fq12& b) { return *this = *this * b; }
   Fq12 square() const;
+  // The square of an element of the cyclotomic subgroup (order q^4 - q^2 + 1), as after the
+  // easy part of the final exponentiation; wrong for other elements.
+  Fq12 cyclotomic_square() const;
   // The p^6-power Frobenius; the inverse of an element of norm one.
   Fq12 conj() const { return {c0, -c1}; }
   Fq12 inv() const;

@@ -68,10 +68,11 @@ G2Affine twist_frobenius(const G2Affine& p) {
   return {p.x.conj() * k.first, p.y.conj() * k.second, false};
 }
 
+// f^x for f in the cyclotomic subgroup.
 Fq12 exp_by_x(const Fq12& f) {
   Fq12 r = f;
   for (int i = 62; i-- > 0;) {
-    r = r.square();
+    r = r.cyclotomic_square();
     if ((kCurveX >> i) & 1) r *= f;
   }
   return r;

@@ -37,11 +37,8 @@ Result<Groth16Verifier> Groth16Verifier::create(std::span<const uint8_t> seal_by
   ORNIX_ASSIGN_OR_RETURN(const Seal seal, Seal::from_bytes(seal_bytes));
 
   Groth16Verifier v;
-  const G2Prepared beta = G2Prepared::from(key.beta);
-  const MillerPair ab{&key.alpha, &beta};
-  const auto alpha_beta = final_exponentiation(multi_miller_loop({&ab, 1}));
-  if (!alpha_beta) return Error("encountered an identity element in the CRS");
-  v.alpha_beta_ = *alpha_beta;
+  v.neg_alpha_ = -key.alpha;
+  v.beta_ = G2Prepared::from(key.beta);
   v.neg_gamma_ = G2Prepared::from(-key.gamma);
   v.neg_delta_ = G2Prepared::from(-key.delta);
 
@@ -56,10 +53,11 @@ Result<Groth16Verifier> Groth16Verifier::create(std::span<const uint8_t> seal_by
 }
 
 Status Groth16Verifier::verify() const {
-  const MillerPair pairs[] = {{&a_, &b_}, {&prepared_input_, &neg_gamma_}, {&c_, &neg_delta_}};
+  const MillerPair pairs[] = {
+      {&a_, &b_}, {&prepared_input_, &neg_gamma_}, {&c_, &neg_delta_}, {&neg_alpha_, &beta_}};
   const auto result = final_exponentiation(multi_miller_loop(pairs));
   if (!result) return Error("encountered an identity element in the CRS");
-  if (!(*result == alpha_beta_)) return Error("Invalid proof");
+  if (!(*result == bn254::Fq12::one())) return Error("Invalid proof");
   return {};
 }
 

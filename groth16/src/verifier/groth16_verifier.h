@@ -1,5 +1,6 @@
 // One prepared Groth16 verification: the seal's points, the prepared public input and the
-// prepared key, and the pairing check e(A, B) = e(alpha, beta) e(P, gamma) e(C, delta).
+// prepared key, and the pairing check e(A, B) = e(alpha, beta) e(P, gamma) e(C, delta),
+// evaluated as e(A, B) e(P, -gamma) e(C, -delta) e(-alpha, beta) = 1 over one Miller loop.
 #pragma once
 
 #include <span>
@@ -14,8 +15,8 @@ namespace ornix::groth16 {
 
 class Groth16Verifier {
  public:
-  // Checks and prepares: the 256-byte seal, the public inputs, e(alpha, beta) and the lines of
-  // -gamma and -delta, the points A, B, C, and P = IC[0] + sum of input i times IC[i].
+  // Checks and prepares: the 256-byte seal, the public inputs, the lines of beta, -gamma and
+  // -delta, the points A, B, C, and P = IC[0] + sum of input i times IC[i].
   static Result<Groth16Verifier> create(std::span<const uint8_t> seal, const Digest& control_root,
                                         const Digest& claim_digest, const Digest& bn254_control_id,
                                         const VerifyingKey& key);
@@ -30,8 +31,10 @@ class Groth16Verifier {
  private:
   Groth16Verifier() = default;
 
-  bn254::Fq12 alpha_beta_;
-  bn254::G2Prepared neg_gamma_, neg_delta_;
+  // The key as the check uses it: -alpha with the lines of beta, and the lines of -gamma and
+  // -delta, so that e(alpha, beta) joins the one multi-Miller loop of the check.
+  bn254::G1Affine neg_alpha_;
+  bn254::G2Prepared beta_, neg_gamma_, neg_delta_;
   bn254::G1Affine a_, c_, prepared_input_;
   bn254::G2Prepared b_;
 };

@@ -9,7 +9,7 @@ namespace {
 constexpr std::string_view kSegmentProver = "the RV32IM segment prover";
 constexpr std::string_view kRecursion = "the recursion prover";
 constexpr std::string_view kKeccak = "the Keccak prover";
-constexpr std::string_view kGroth16 = "the Groth16 prover";
+constexpr std::string_view kGroth16 = "the hand-over of the identity seal to the Groth16 container prover";
 
 }  // namespace
 
@@ -101,7 +101,11 @@ Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::composite_to_succinct(
 Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::composite_to_succinct_wkpr(const CompositeReceipt&) {
   return local_stage_missing(kRecursion);
 }
-Result<Groth16Receipt<ReceiptClaim>> LocalProverBackend::succinct_to_groth16(const SuccinctReceipt<ReceiptClaim>&) {
+Result<Groth16Receipt<ReceiptClaim>> LocalProverBackend::succinct_to_groth16(const SuccinctReceipt<ReceiptClaim>& receipt) {
+  // The Groth16 proof wraps the seal of the identity program under "poseidon_254": that run
+  // comes first, and its failure (the recursion prover is not built yet) is the conversion's.
+  ORNIX_ASSIGN_OR_RETURN(const SuccinctReceipt<ReceiptClaim> identity, identity_poseidon_254(receipt));
+  (void)identity;
   return local_stage_missing(kGroth16);
 }
 Result<Receipt> LocalProverBackend::compress(const ProverOpts&, const Receipt&) {
