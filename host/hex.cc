@@ -1,18 +1,13 @@
 #include "host/hex.h"
 
+#include "common/hex_digit.h"
+
 
 namespace ornix {
 
 namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -39,13 +34,13 @@ std::optional<std::array<uint8_t, 32>> decode_hex_32(std::string_view text) {
   for (size_t i = 0; i < 32; ++i) {
     const char a = text[2 * i];
     const char b = text[2 * i + 1];
-    const int lo = hex_value(b);
+    const int lo = hex_digit_value(b);
     if (lo < 0) return std::nullopt;
     if (a == '+') {
       out[i] = static_cast<uint8_t>(lo);
       continue;
     }
-    const int hi = hex_value(a);
+    const int hi = hex_digit_value(a);
     if (hi < 0) return std::nullopt;
     out[i] = static_cast<uint8_t>(hi << 4 | lo);
   }

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "common/hex_digit.h"
+
 namespace ornix::groth16 {
 namespace {
 
@@ -95,12 +97,9 @@ Result<std::string> JsonCursor::read_string() {
           if (text_.size() - pos_ < 4) return -1;
           uint32_t v = 0;
           for (int i = 0; i < 4; ++i) {
-            const char h = take();
-            v <<= 4;
-            if (h >= '0' && h <= '9') v |= uint32_t(h - '0');
-            else if (h >= 'a' && h <= 'f') v |= uint32_t(h - 'a' + 10);
-            else if (h >= 'A' && h <= 'F') v |= uint32_t(h - 'A' + 10);
-            else return -1;
+            const int h = hex_digit_value(take());
+            if (h < 0) return -1;
+            v = v << 4 | uint32_t(h);
           }
           return v;
         };

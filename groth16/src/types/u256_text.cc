@@ -2,17 +2,12 @@
 
 #include <array>
 
+#include "common/hex_digit.h"
+
 namespace ornix::groth16 {
 namespace {
 
 Error conversion_failed() { return Error("conversion from u256 failed"); }
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 }  // namespace
 
@@ -21,7 +16,7 @@ Result<Bytes> u256_from_hex(std::string_view hex) {
   Bytes out(32, 0);
   const size_t start = 32 - hex.size() / 2;
   for (size_t i = 0; i < hex.size(); i += 2) {
-    const int hi = hex_value(hex[i]), lo = hex_value(hex[i + 1]);
+    const int hi = hex_digit_value(hex[i]), lo = hex_digit_value(hex[i + 1]);
     if (hi < 0 || lo < 0) return conversion_failed();
     out[start + i / 2] = static_cast<uint8_t>(hi << 4 | lo);
   }
