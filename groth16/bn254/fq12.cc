@@ -76,9 +76,10 @@ Fq12 Fq12::frobenius() const {
 }
 
 Fq12 Fq12::mul_by_line(const Fq2& a0, const Fq2& b0, const Fq2& b1) const {
-  // (c0 + c1 w)(A + B w) with A = a0 and B = b0 + b1 v.
-  const Fq6 c1b = c1.mul_by_01(b0, b1);
-  return {c0 * a0 + c1b.mul_by_v(), c0.mul_by_01(b0, b1) + c1 * a0};
+  // (c0 + c1 w)(A + B w) with A = a0 and B = b0 + b1 v, by Karatsuba over w.
+  const Fq6 t0 = c0 * a0;
+  const Fq6 t1 = c1.mul_by_01(b0, b1);
+  return {t0 + t1.mul_by_v(), (c0 + c1).mul_by_01(a0 + b0, b1) - t0 - t1};
 }
 
 }  // namespace ornix::bn254
