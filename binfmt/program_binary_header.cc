@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 
 namespace ornix {
 namespace {

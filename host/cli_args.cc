@@ -1,6 +1,6 @@
 #include "host/cli_args.h"
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "common/fatal.h"
 
 namespace ornix {

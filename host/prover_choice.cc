@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "common/fatal.h"
 #include "zkvm/host/client/prove/local_prover.h"
 #include "zkvm/host/client/prove/unavailable_prover.h"

@@ -1,4 +1,4 @@
-// Digest text forms and word codecs, system state, work nonces, protocol tags.
+// Digest text forms and word codecs, system state, work nonces.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -6,9 +6,7 @@
 
 #include "binfmt/decode_error.h"
 #include "binfmt/digest_codec.h"
-#include "binfmt/protocol_info.h"
 #include "binfmt/system_state.h"
-#include "binfmt/utf8.h"
 #include "binfmt/wkpr_nonce.h"
 #include "zkp/core/hash/sha256.h"
 #include "zkp/core/hash/tagged_struct.h"
@@ -216,45 +214,6 @@ TEST(WkprNonce, DecodeFailures) {
   EXPECT_EQ(b.error(), DecodeError::OutOfRange);
   EXPECT_TRUE(q.empty());
   EXPECT_EQ(WkprNonce{}.debug_string(), "WkprNonce { log: 0x0, job: 0, segment: 0 }");
-}
-
-TEST(ProtocolInfo, DisplayForm) {
-  EXPECT_EQ(ProtocolInfo("ORNIX_STARK:v1__").to_string(), "ORNIX_STARK:v1__");
-  EXPECT_EQ(ProtocolInfo("RV32IM:v2rev2___").to_string(), "RV32IM:v2rev2___");
-  std::array<uint8_t, 16> b{};
-  for (size_t i = 0; i < 16; ++i) b[i] = uint8_t('A' + i);
-  b[3] = 0xFF;
-  EXPECT_EQ(ProtocolInfo(b).to_string(), "0x414243ff45464748494a4b4c4d4e4f50");
-  // Multi-byte UTF-8 is text too.
-  std::array<uint8_t, 16> u{};
-  static constexpr char text[] = "\xc3\xa9t\xc3\xa9___________";
-  static_assert(sizeof(text) == 17);
-  for (size_t i = 0; i < 16; ++i) u[i] = uint8_t(text[i]);
-  EXPECT_EQ(ProtocolInfo(u).to_string(), std::string(text, 16));
-}
-
-TEST(Utf8, StrictValidation) {
-  struct Case {
-    std::string bytes;
-    bool valid;
-  };
-  const Case cases[] = {
-      {"", true},
-      {"plain ascii", true},
-      {"\xc3\xa9", true},
-      {"\xe2\x82\xac", true},
-      {"\xf0\x9f\x98\x80", true},
-      {"\xf4\x8f\xbf\xbf", true},   // U+10FFFF
-      {"\xc3", false},              // truncated
-      {"\xc0\xaf", false},          // overlong
-      {"\xe0\x80\xaf", false},      // overlong
-      {"\xed\xa0\x80", false},      // surrogate
-      {"\xf4\x90\x80\x80", false},  // above U+10FFFF
-      {"\xff", false},
-      {"\x80", false},              // stray continuation
-      {"\xe2\x82", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(is_valid_utf8(std::string_view(c.bytes)), c.valid) << c.bytes;
 }
 
 }  // namespace

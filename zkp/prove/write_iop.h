@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "binfmt/protocol_info.h"
+#include "zkp/verify/protocol_info.h"
 #include "core/digest.h"
 #include "core/fp.h"
 #include "core/fp_ext.h"

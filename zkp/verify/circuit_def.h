@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "binfmt/protocol_info.h"
+#include "zkp/verify/protocol_info.h"
 #include "zkp/verify/step_program.h"
 #include "zkp/verify/taps.h"
 

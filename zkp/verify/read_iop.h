@@ -6,7 +6,7 @@
 #include <memory>
 #include <span>
 
-#include "binfmt/protocol_info.h"
+#include "zkp/verify/protocol_info.h"
 #include "core/fp.h"
 #include "core/fp_ext.h"
 #include "zkp/core/hash/hash_suite.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "binfmt/protocol_info.h"
+#include "zkp/verify/protocol_info.h"
 #include "common/error.h"
 #include "common/expected.h"
 #include "core/digest.h"

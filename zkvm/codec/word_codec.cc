@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "common/debug_text.h"
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "common/fatal.h"
 
 namespace ornix {

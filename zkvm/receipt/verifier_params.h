@@ -7,7 +7,7 @@
 #include <set>
 #include <span>
 
-#include "binfmt/protocol_info.h"
+#include "zkp/verify/protocol_info.h"
 #include "core/digest.h"
 #include "zkvm/claim/maybe_pruned.h"
 

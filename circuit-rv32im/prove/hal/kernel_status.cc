@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 
 namespace ornix::rv32im {
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "binfmt/protocol_info.h"
+#include "zkp/verify/protocol_info.h"
 #include "zkp/hal/cpu_hal.h"
 #include "zkp/prove/constraint_system.h"
 #include "zkp/prove/stark_prover.h"

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "zkvm/host/server/exec/profiler/text.h"
 
 namespace ornix::profiler {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "zkvm/host/server/exec/profiler/call_tracker.h"
 #include "zkvm/host/server/exec/profiler/dwarf_image.h"
 #include "zkvm/host/server/exec/profiler/elf_image.h"

@@ -1,6 +1,6 @@
-#include "binfmt/protocol_info.h"
+#include "zkp/verify/protocol_info.h"
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 
 namespace ornix {
 
