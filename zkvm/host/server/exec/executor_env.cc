@@ -2,12 +2,13 @@
 
 #include <stdlib.h>
 
+#include <bit>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 
 namespace ornix {
 
@@ -43,10 +44,18 @@ ExecutorEnv default_executor_env() {
 
 ExecutorEnvBuilder::ExecutorEnvBuilder() : env_(default_executor_env()) {}
 
+// The words go in as little-endian bytes in one block: a copy on little-endian hosts. Growing
+// by resize keeps the vector's geometric growth across many writes.
 void ExecutorEnvBuilder::append_words(std::span<const uint32_t> words) {
-  env_.input.reserve(env_.input.size() + 4 * words.size());
-  for (uint32_t w : words)
-    for (int k = 0; k < 4; ++k) env_.input.push_back(static_cast<uint8_t>(w >> (8 * k)));
+  const size_t start = env_.input.size();
+  env_.input.resize(start + 4 * words.size());
+  uint8_t* out = env_.input.data() + start;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (!words.empty()) std::memcpy(out, words.data(), 4 * words.size());
+  } else {
+    for (uint32_t w : words)
+      for (int k = 0; k < 4; ++k) *out++ = static_cast<uint8_t>(w >> (8 * k));
+  }
 }
 
 Result<uint32_t> parse_keccak_po2(std::string_view text) {
