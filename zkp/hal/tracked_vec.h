@@ -1,11 +1,11 @@
 // A vector of trivially copyable elements whose allocation is counted by the process-wide
 // MemoryTracker: capacity x element size bytes are added on creation and subtracted on
-// destruction. The capacity always equals the length.
+// destruction. The capacity always equals the length. Large vectors live on huge pages
+// (zeroed_pages.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <span>
@@ -15,6 +15,7 @@
 
 #include "common/fatal.h"
 #include "zkp/hal/memory_tracker.h"
+#include "zkp/hal/zeroed_pages.h"
 
 namespace ornix {
 
@@ -30,7 +31,7 @@ class TrackedVec {
   explicit TrackedVec(size_t n) : size_(n) {
     if (n != 0) {
       check_bytes(n);
-      data_ = static_cast<T*>(std::calloc(n, sizeof(T)));
+      data_ = static_cast<T*>(allocate_zeroed(n * sizeof(T)));
       if (data_ == nullptr) fatal("memory allocation of " + std::to_string(n * sizeof(T)) + " bytes failed");
     }
     MemoryTracker::global().add(tracked_bytes());
@@ -70,7 +71,7 @@ class TrackedVec {
   void release() {
     if (data_ == nullptr && size_ == 0) return;
     MemoryTracker::global().sub(tracked_bytes());
-    std::free(data_);
+    free_zeroed(data_, size_ * sizeof(T));
     data_ = nullptr;
     size_ = 0;
   }
