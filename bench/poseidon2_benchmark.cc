@@ -35,30 +35,35 @@ void BM_Poseidon2Permute(benchmark::State& state) {
 }
 BENCHMARK(BM_Poseidon2Permute);
 
-// Batches of `range(0)` states (SIMD when available); items are states, so the time per
+// The kernel flavour numbered `index` (fastest first, the portable one last), or null with the
+// benchmark skipped when this processor cannot run it. The label names the flavour.
+const poseidon2_detail::BatchKernels* flavour(benchmark::State& state, int64_t index) {
+  const auto& k = poseidon2_detail::batch_kernel_flavours()[index];
+  if (!k.supported) {
+    state.SkipWithError("flavour not supported by this processor");
+    return nullptr;
+  }
+  state.SetLabel(k.name);
+  return &k;
+}
+
+// Flavour indices: 0 AVX-512, 1 AVX2, 2 portable.
+const std::vector<int64_t> kFlavours = {0, 1, 2};
+
+// Batches of `range(0)` states in flavour `range(1)`; items are states, so the time per
 // permutation is 1 / items_per_second.
 void BM_Poseidon2PermuteBatch(benchmark::State& state) {
   const size_t n = state.range(0);
   auto states = random_states(n);
+  const auto* k = flavour(state, state.range(1));
+  if (k == nullptr) return;
   for (auto _ : state) {
-    poseidon2_permute_batch(states.data(), n);
+    k->permute_batch(reinterpret_cast<uint32_t*>(states.data()), n);
     benchmark::DoNotOptimize(states.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_Poseidon2PermuteBatch)->Arg(8)->Arg(1024);
-
-// The same batch through the portable kernel, for comparison with the SIMD one.
-void BM_Poseidon2PermuteBatchScalar(benchmark::State& state) {
-  const size_t n = state.range(0);
-  auto states = random_states(n);
-  for (auto _ : state) {
-    poseidon2_detail::permute_batch_scalar(reinterpret_cast<uint32_t*>(states.data()), n);
-    benchmark::DoNotOptimize(states.data());
-  }
-  state.SetItemsProcessed(state.iterations() * n);
-}
-BENCHMARK(BM_Poseidon2PermuteBatchScalar)->Arg(1024);
+BENCHMARK(BM_Poseidon2PermuteBatch)->ArgsProduct({{16, 1024}, kFlavours});
 
 // hash_elem_slice of one 256-element row (16 permutations).
 void BM_Poseidon2HashRow256(benchmark::State& state) {
@@ -72,20 +77,23 @@ void BM_Poseidon2HashRow256(benchmark::State& state) {
 }
 BENCHMARK(BM_Poseidon2HashRow256);
 
-// Row hashes of a column-major rows x 256 matrix; items are rows.
+// Row hashes of a column-major rows x 256 matrix in flavour `range(1)`; items are rows.
 void BM_Poseidon2HashRows256(benchmark::State& state) {
   const size_t rows = state.range(0), cols = 256;
   auto m = random_elems(rows * cols, 3);
   std::vector<Digest> out(rows);
+  const auto* k = flavour(state, state.range(1));
+  if (k == nullptr) return;
   for (auto _ : state) {
-    poseidon2_hash_rows(m.data(), rows, rows, cols, out.data());
+    k->hash_rows(reinterpret_cast<const uint32_t*>(m.data()), rows, rows, cols,
+                 reinterpret_cast<uint32_t*>(out.data()));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_Poseidon2HashRows256)->Arg(1024)->Arg(1 << 16);
+BENCHMARK(BM_Poseidon2HashRows256)->ArgsProduct({{1024, 1 << 16}, kFlavours});
 
-// One Merkle level of `range(0)` parents; items are parents.
+// One Merkle level of `range(0)` parents in flavour `range(1)`; items are parents.
 void BM_Poseidon2HashPairs(benchmark::State& state) {
   const size_t n = state.range(0);
   std::vector<Digest> in(2 * n);
@@ -93,13 +101,15 @@ void BM_Poseidon2HashPairs(benchmark::State& state) {
   for (size_t i = 0; i < 2 * n; ++i)
     for (size_t j = 0; j < 8; ++j) in[i].words[j] = e[8 * i + j].raw();
   std::vector<Digest> out(n);
+  const auto* k = flavour(state, state.range(1));
+  if (k == nullptr) return;
   for (auto _ : state) {
-    poseidon2_hash_pairs(in.data(), n, out.data());
+    k->hash_pairs(reinterpret_cast<const uint32_t*>(in.data()), n, reinterpret_cast<uint32_t*>(out.data()));
     benchmark::DoNotOptimize(out.data());
   }
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_Poseidon2HashPairs)->Arg(1024);
+BENCHMARK(BM_Poseidon2HashPairs)->ArgsProduct({{1024}, kFlavours});
 
 }  // namespace
 }  // namespace ornix

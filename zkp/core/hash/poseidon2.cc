@@ -2,6 +2,7 @@
 #include "zkp/core/hash/poseidon2.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "common/fatal.h"
 #include "zkp/core/hash/poseidon2_kernels.h"
@@ -59,7 +60,16 @@ struct ScalarOps {
   }
 };
 
-bool detect_avx2() {
+bool cpu_has_avx512f() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f");
+#else
+  return false;
+#endif
+}
+
+bool cpu_has_avx2() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
@@ -107,6 +117,24 @@ void hash_pairs_scalar(const uint32_t* in, size_t n, uint32_t* out) {
   }
 }
 
+std::span<const BatchKernels> batch_kernel_flavours() {
+  static const BatchKernels flavours[] = {
+      {"avx512", cpu_has_avx512f(), permute_batch_avx512, hash_rows_avx512, hash_pairs_avx512},
+      {"avx2", cpu_has_avx2(), permute_batch_avx2, hash_rows_avx2, hash_pairs_avx2},
+      {"portable", true, permute_batch_scalar, hash_rows_scalar, hash_pairs_scalar},
+  };
+  return flavours;
+}
+
+const BatchKernels& chosen_batch_kernels() {
+  static const BatchKernels& chosen = [] () -> const BatchKernels& {
+    for (const BatchKernels& k : batch_kernel_flavours())
+      if (k.supported) return k;
+    fatal("no Poseidon2 kernel flavour is supported");
+  }();
+  return chosen;
+}
+
 void check_reduced(const uint32_t* words, size_t n) {
   uint32_t bad = 0;
   for (size_t i = 0; i < n; ++i) bad |= words[i] > Fp::kP - 1;
@@ -126,34 +154,24 @@ uint32_t* words_of(Digest* d) { return reinterpret_cast<uint32_t*>(d); }
 
 }  // namespace
 
-bool poseidon2_simd_enabled() {
-  static const bool enabled = detect_avx2();
-  return enabled;
-}
+bool poseidon2_simd_enabled() { return std::string_view(chosen_batch_kernels().name) != "portable"; }
+
+const char* poseidon2_kernel_name() { return chosen_batch_kernels().name; }
 
 void poseidon2_permute(Poseidon2State& state) { permute_words(words_of(&state)); }
 
 void poseidon2_permute_batch(Poseidon2State* states, size_t n) {
-  if (poseidon2_simd_enabled())
-    permute_batch_avx2(words_of(states), n);
-  else
-    permute_batch_scalar(words_of(states), n);
+  chosen_batch_kernels().permute_batch(words_of(states), n);
 }
 
 void poseidon2_hash_rows(const Fp* matrix, size_t col_stride, size_t rows, size_t cols, Digest* out) {
   ORNIX_CHECK(cols <= 1 || col_stride >= rows, "poseidon2_hash_rows: column stride below row count");
-  if (poseidon2_simd_enabled())
-    hash_rows_avx2(words_of(matrix), col_stride, rows, cols, words_of(out));
-  else
-    hash_rows_scalar(words_of(matrix), col_stride, rows, cols, words_of(out));
+  chosen_batch_kernels().hash_rows(words_of(matrix), col_stride, rows, cols, words_of(out));
 }
 
 void poseidon2_hash_pairs(const Digest* in, size_t n, Digest* out) {
   check_reduced(words_of(in), 16 * n);
-  if (poseidon2_simd_enabled())
-    hash_pairs_avx2(words_of(in), n, words_of(out));
-  else
-    hash_pairs_scalar(words_of(in), n, words_of(out));
+  chosen_batch_kernels().hash_pairs(words_of(in), n, words_of(out));
 }
 
 }  // namespace ornix

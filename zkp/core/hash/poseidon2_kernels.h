@@ -1,11 +1,12 @@
 // Internal to the hash library: the batched Poseidon2 kernels on raw Montgomery words, in a
-// portable and an AVX2 flavour. Layouts are those of the batched functions in poseidon2.h:
-// states are 24 consecutive words each, digests 8 consecutive words each. The AVX2 flavour
-// may only be called when the processor supports AVX2.
+// portable, an AVX2 and an AVX-512 flavour. Layouts are those of the batched functions in
+// poseidon2.h: states are 24 consecutive words each, digests 8 consecutive words each. A vector
+// flavour may only be called when the processor supports its instructions.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace ornix::poseidon2_detail {
 
@@ -25,5 +26,25 @@ void permute_batch_avx2(uint32_t* states, size_t n);
 void hash_rows_avx2(const uint32_t* matrix, size_t col_stride, size_t rows, size_t cols,
                     uint32_t* out);
 void hash_pairs_avx2(const uint32_t* in, size_t n, uint32_t* out);
+
+void permute_batch_avx512(uint32_t* states, size_t n);
+void hash_rows_avx512(const uint32_t* matrix, size_t col_stride, size_t rows, size_t cols,
+                      uint32_t* out);
+void hash_pairs_avx512(const uint32_t* in, size_t n, uint32_t* out);
+
+// One flavour of the batched kernels and whether this processor can run it.
+struct BatchKernels {
+  const char* name;
+  bool supported;
+  void (*permute_batch)(uint32_t* states, size_t n);
+  void (*hash_rows)(const uint32_t* matrix, size_t col_stride, size_t rows, size_t cols,
+                    uint32_t* out);
+  void (*hash_pairs)(const uint32_t* in, size_t n, uint32_t* out);
+};
+
+// Every flavour, fastest first; the portable one, last, is always supported.
+std::span<const BatchKernels> batch_kernel_flavours();
+// The fastest supported flavour, chosen once.
+const BatchKernels& chosen_batch_kernels();
 
 }  // namespace ornix::poseidon2_detail

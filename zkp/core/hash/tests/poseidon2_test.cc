@@ -14,12 +14,9 @@
 namespace ornix {
 namespace {
 
-using poseidon2_detail::hash_pairs_avx2;
-using poseidon2_detail::hash_pairs_scalar;
-using poseidon2_detail::hash_rows_avx2;
-using poseidon2_detail::hash_rows_scalar;
-using poseidon2_detail::permute_batch_avx2;
-using poseidon2_detail::permute_batch_scalar;
+using poseidon2_detail::batch_kernel_flavours;
+using poseidon2_detail::BatchKernels;
+using poseidon2_detail::chosen_batch_kernels;
 
 Fp random_fp(std::mt19937& rng) { return Fp::from_raw(rng() % Fp::kP); }
 
@@ -79,8 +76,29 @@ TEST(Poseidon2Test, PermutationMatchesKnownAnswers) {
     EXPECT_EQ(s, to);
     batch.push_back(from);
   }
+  // Every flavour this processor runs; a group of 16 or more states fills whole vector groups.
+  while (batch.size() < 17) batch.push_back(cases[batch.size() % cases.size()].first);
+  for (const BatchKernels& k : batch_kernel_flavours()) {
+    if (!k.supported) continue;
+    std::vector<Poseidon2State> got = batch;
+    k.permute_batch(words(got.data()), got.size());
+    for (size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], cases[i % cases.size()].second) << k.name << " " << i;
+  }
   poseidon2_permute_batch(batch.data(), batch.size());
-  for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(batch[i], cases[i].second) << i;
+  for (size_t i = 0; i < batch.size(); ++i) EXPECT_EQ(batch[i], cases[i % cases.size()].second) << i;
+}
+
+// The fastest flavour the processor supports is the one chosen, and the portable one is last.
+TEST(Poseidon2BatchTest, ChoosesFastestSupportedFlavour) {
+  auto flavours = batch_kernel_flavours();
+  ASSERT_FALSE(flavours.empty());
+  EXPECT_STREQ(flavours.back().name, "portable");
+  EXPECT_TRUE(flavours.back().supported);
+  const BatchKernels* first = nullptr;
+  for (const BatchKernels& k : flavours)
+    if (k.supported && first == nullptr) first = &k;
+  EXPECT_EQ(&chosen_batch_kernels(), first);
+  EXPECT_STREQ(poseidon2_kernel_name(), first->name);
 }
 
 TEST(Poseidon2Test, ConstantTablesInMontgomeryForm) {
@@ -95,7 +113,7 @@ TEST(Poseidon2Test, ConstantTablesInMontgomeryForm) {
   EXPECT_EQ(kPoseidon2InternalDiag[23].as_u32(), 0x36C0E388u);
 }
 
-// Both batched flavours against the scalar permutation, for lane counts around multiples of 8.
+// Every batched flavour against the scalar permutation, for counts around multiples of 8 and 16.
 TEST(Poseidon2BatchTest, PermuteBatchEqualsScalar) {
   std::mt19937 rng(1);
   for (size_t n : {0, 1, 3, 7, 8, 9, 15, 16, 17, 40, 63, 1001}) {
@@ -108,13 +126,11 @@ TEST(Poseidon2BatchTest, PermuteBatchEqualsScalar) {
     poseidon2_permute_batch(got.data(), n);
     EXPECT_EQ(got, want) << "n=" << n;
 
-    got = states;
-    permute_batch_scalar(words(got.data()), n);
-    EXPECT_EQ(got, want) << "scalar n=" << n;
-    if (poseidon2_simd_enabled()) {
+    for (const BatchKernels& k : batch_kernel_flavours()) {
+      if (!k.supported) continue;
       got = states;
-      permute_batch_avx2(words(got.data()), n);
-      EXPECT_EQ(got, want) << "avx2 n=" << n;
+      k.permute_batch(words(got.data()), n);
+      EXPECT_EQ(got, want) << k.name << " n=" << n;
     }
   }
 }
@@ -139,7 +155,7 @@ TEST(Poseidon2BatchTest, HashRowsEqualsSliceHash) {
   };
   const Case cases[] = {
       {8, 16, 8},   {1, 1, 1},   {5, 0, 5},    {7, 17, 7},  {9, 31, 12},
-      {16, 32, 16}, {13, 5, 40}, {24, 256, 24}, {3, 48, 3}, {0, 4, 0},
+      {16, 32, 16}, {13, 5, 40}, {24, 256, 24}, {3, 48, 3}, {0, 4, 0}, {17, 16, 20}, {47, 33, 50},
   };
   for (const auto& c : cases) {
     std::vector<Fp> m(c.cols * c.stride + 8);
@@ -158,13 +174,12 @@ TEST(Poseidon2BatchTest, HashRowsEqualsSliceHash) {
     EXPECT_EQ(std::vector<Digest>(got.begin(), got.begin() + c.rows), want);
     EXPECT_EQ(got[c.rows], guard);
 
-    std::vector<Digest> flavour(c.rows);
-    hash_rows_scalar(words(m.data()), c.stride, c.rows, c.cols, words(flavour.data()));
-    EXPECT_EQ(flavour, want);
-    if (poseidon2_simd_enabled()) {
-      std::vector<Digest> v(c.rows);
-      hash_rows_avx2(words(m.data()), c.stride, c.rows, c.cols, words(v.data()));
-      EXPECT_EQ(v, want);
+    for (const BatchKernels& k : batch_kernel_flavours()) {
+      if (!k.supported) continue;
+      std::vector<Digest> v(c.rows + 1, guard);
+      k.hash_rows(words(m.data()), c.stride, c.rows, c.cols, words(v.data()));
+      EXPECT_EQ(std::vector<Digest>(v.begin(), v.begin() + c.rows), want) << k.name;
+      EXPECT_EQ(v[c.rows], guard) << k.name;
     }
   }
 }
@@ -172,7 +187,7 @@ TEST(Poseidon2BatchTest, HashRowsEqualsSliceHash) {
 TEST(Poseidon2BatchTest, HashPairsEqualsHashPair) {
   std::mt19937 rng(3);
   Poseidon2HashFn h;
-  for (size_t n : {0, 1, 2, 7, 8, 9, 23, 64}) {
+  for (size_t n : {0, 1, 2, 7, 8, 9, 15, 16, 17, 23, 64}) {
     std::vector<Digest> in(2 * n);
     for (auto& d : in) d = random_digest(rng);
     if (n > 0) in[0].words[3] = Fp::kP - 1;  // the largest accepted word
@@ -184,12 +199,12 @@ TEST(Poseidon2BatchTest, HashPairsEqualsHashPair) {
     EXPECT_EQ(std::vector<Digest>(got.begin(), got.begin() + n), want) << "n=" << n;
     EXPECT_EQ(got[n], guard);
 
-    std::vector<Digest> flavour(n);
-    hash_pairs_scalar(words(in.data()), n, words(flavour.data()));
-    EXPECT_EQ(flavour, want);
-    if (poseidon2_simd_enabled()) {
-      hash_pairs_avx2(words(in.data()), n, words(flavour.data()));
-      EXPECT_EQ(flavour, want);
+    for (const BatchKernels& k : batch_kernel_flavours()) {
+      if (!k.supported) continue;
+      std::vector<Digest> v(n + 1, guard);
+      k.hash_pairs(words(in.data()), n, words(v.data()));
+      EXPECT_EQ(std::vector<Digest>(v.begin(), v.begin() + n), want) << k.name << " n=" << n;
+      EXPECT_EQ(v[n], guard) << k.name;
     }
   }
 }
