@@ -2,8 +2,10 @@
 // stage, the shares of the row hashing (Poseidon2) and of the transforms (NTT), the peak of
 // the tracked buffer memory, and the stage-sum lower bound: the interpolation, low-degree
 // extension and Merkle hashing of the same matrices (three register groups and the check
-// columns), measured in the same run.
+// columns), measured in the same run. The minor page faults and the system share of the CPU
+// time during the proof show what first touches of fresh memory cost.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
@@ -24,6 +26,18 @@ using testing::FibWitness;
 
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+struct CpuUsage {
+  int64_t minor_faults = 0;
+  double user_s = 0, system_s = 0;
+};
+
+CpuUsage cpu_usage() {
+  rusage r{};
+  getrusage(RUSAGE_SELF, &r);
+  auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
+  return {r.ru_minflt, secs(r.ru_utime), secs(r.ru_stime)};
 }
 
 double profiled(const std::vector<ProfileEntry>& entries, const char* name) {
@@ -66,12 +80,18 @@ void BM_ProveTestCircuit(benchmark::State& state) {
   double total = 0, bound = 0;
   size_t seal_words = 0;
   int64_t peak = 0;
+  CpuUsage used;
   const int64_t witness_bytes = MemoryTracker::global().total();
   for (auto _ : state) {
     ProveProfile::start();
+    const CpuUsage before = cpu_usage();
     const auto start = std::chrono::steady_clock::now();
     std::vector<uint32_t> seal = testing::prove_fib(hal, system, witness, po2);
     const double t = seconds_since(start);
+    const CpuUsage after = cpu_usage();
+    used.minor_faults += after.minor_faults - before.minor_faults;
+    used.user_s += after.user_s - before.user_s;
+    used.system_s += after.system_s - before.system_s;
     profile = ProveProfile::stop();
     peak = MemoryTracker::global().peak();  // before the bound's buffers
     state.SetIterationTime(t);
@@ -100,6 +120,9 @@ void BM_ProveTestCircuit(benchmark::State& state) {
   state.counters["peak_GiB"] = static_cast<double>(peak) / (1 << 30);
   state.counters["witness_GiB"] = static_cast<double>(witness_bytes) / (1 << 30);
   state.counters["seal_words"] = static_cast<double>(seal_words);
+  state.counters["minor_faults"] = static_cast<double>(used.minor_faults) / iters;
+  const double cpu_s = used.user_s + used.system_s;
+  state.counters["system_share"] = cpu_s > 0 ? used.system_s / cpu_s : 0;
 }
 BENCHMARK(BM_ProveTestCircuit)
     ->ArgNames({"po2", "payload"})
