@@ -3,7 +3,7 @@
 
 #include <random>
 
-#include "binfmt/protocol_info.h"
+#include "zkp/verify/protocol_info.h"
 #include "circuit-rv32im/components/mux.h"
 #include "circuit-rv32im/components/u32.h"
 #include "zkp/prove/constraint_system.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "groth16/src/prove/child_process.h"
 #include "groth16/src/prove/seal_to_json.h"
 #include "groth16/src/types/proof_json.h"
