@@ -14,8 +14,6 @@
 namespace ornix::poseidon2_detail {
 namespace {
 
-constexpr uint32_t kP = 0x78000001;
-constexpr uint32_t kPInv = 0x88000001;  // p^-1 mod 2^32
 constexpr size_t kLanes = 16;
 constexpr size_t kWidth = 24;
 constexpr size_t kRate = 16;
@@ -38,22 +36,6 @@ inline __m512i opaque(uint32_t word) {
   asm("" : "+v"(v));
   return v;
 }
-
-// Round constants minus p (modulo 2^32): a canonical x plus one of them lies in [-p, p).
-struct SignedConstants {
-  uint32_t full[2 * kPoseidon2FullRoundsHalf][24];
-  uint32_t partial[kPoseidon2PartialRounds];
-};
-
-constexpr SignedConstants make_signed_constants() {
-  SignedConstants c{};
-  for (size_t r = 0; r < 2 * kPoseidon2FullRoundsHalf; ++r)
-    for (size_t i = 0; i < 24; ++i) c.full[r][i] = kRawConstants.full[r][i] - kP;
-  for (size_t r = 0; r < kPoseidon2PartialRounds; ++r) c.partial[r] = kRawConstants.partial[r] - kP;
-  return c;
-}
-
-constexpr SignedConstants kSigned = make_signed_constants();
 
 // The same arithmetic as the AVX2 kernel (see there for the bounds), on 16 lanes: signed
 // S-box form in [-p, p], signed Montgomery products, Shoup products for the multipliers.

@@ -60,6 +60,26 @@ constexpr RawConstants make_raw_constants() {
 
 inline constexpr RawConstants kRawConstants = make_raw_constants();
 
+// For the vector kernels: the prime, p^-1 modulo 2^32, and the round constants minus p
+// (modulo 2^32), so that a canonical x plus one of them lies in [-p, p).
+inline constexpr uint32_t kP = 0x78000001;
+inline constexpr uint32_t kPInv = 0x88000001;
+
+struct SignedConstants {
+  uint32_t full[2 * kPoseidon2FullRoundsHalf][24];
+  uint32_t partial[kPoseidon2PartialRounds];
+};
+
+constexpr SignedConstants make_signed_constants() {
+  SignedConstants c{};
+  for (size_t r = 0; r < 2 * kPoseidon2FullRoundsHalf; ++r)
+    for (size_t i = 0; i < 24; ++i) c.full[r][i] = kRawConstants.full[r][i] - kP;
+  for (size_t r = 0; r < kPoseidon2PartialRounds; ++r) c.partial[r] = kRawConstants.partial[r] - kP;
+  return c;
+}
+
+inline constexpr SignedConstants kSigned = make_signed_constants();
+
 template <class Ops>
 struct Poseidon2Rounds {
   using T = typename Ops::T;
