@@ -16,5 +16,6 @@ Node div0_arm();
 Node mem0_arm();
 Node mem1_arm();
 Node control0_arm();
+Node bigint0_arm();
 
 }  // namespace ornix::rv32im::layout

@@ -44,7 +44,7 @@ Node top_description() {
   arms.push_back(undescribed("Poseidon0", 3822));
   arms.push_back(undescribed("Poseidon1", 468));
   arms.push_back(undescribed("Sha0", 1884));
-  arms.push_back(undescribed("BigInt0", 1549));
+  arms.push_back(bigint0_arm());
   // Unnamed root and major mux: head paths start with "Top/", arm paths with the arm's name.
   return group("", {group("Top", head(), 45), mux("", {}, std::move(arms))});
 }

@@ -26,8 +26,6 @@ std::string join(const std::string& parent, const std::string& name) {
   return parent.empty() ? name : parent + "/" + name;
 }
 
-bool is_memory(ArgKind k) { return k == ArgKind::Mem || k == ArgKind::Txn; }
-
 class Walker {
  public:
   explicit Walker(uint16_t first_column) : cursor_(first_column) {}
@@ -46,6 +44,7 @@ class Walker {
       case NodeKind::Pad:
         for (uint32_t i = 0; i < node.count; ++i) emit(path, kNoColumn, fresh(), EntryRole::Pad);
         break;
+      case NodeKind::Table: break;  // placed by the enclosing component
       case NodeKind::Arg: ORNIX_TRY(walk_arg(node, path)); break;
       case NodeKind::Group: ORNIX_TRY(walk_group(node, path)); break;
       case NodeKind::Mux: ORNIX_TRY(walk_mux(node, path)); break;
@@ -154,23 +153,30 @@ class Walker {
   }
 
   Status walk_group(const Node& node, const std::string& path) {
-    // Hoisting: the shared regions of this component's muxes come first. Inside an enclosing
-    // region they are slots of that region.
+    // Hoisting: the result records and shared regions of this component's muxes come first.
+    // Inside an enclosing region a mux's region is bound to that region's slots instead, when
+    // the mux is reached.
+    std::set<std::string> placed_tables;
     for (const Node& m : node.members) {
-      if (m.kind != NodeKind::Mux || m.shared.empty()) continue;
+      if (m.kind == NodeKind::Table) placed_tables.insert(m.name);
+      if (m.kind != NodeKind::Mux || !bindings_.empty()) continue;
+      if (m.record) take(m.record);
+      if (m.shared.empty()) continue;
       std::vector<Slot>& region = regions_[&m];
-      for (ArgKind k : m.shared) {
-        if (bindings_.empty()) {
-          region.push_back(Slot{k, take(arg_columns(k)), fresh()});
-          continue;
-        }
-        const Slot* outer = bind(k);
-        if (!outer) return Error(join(path, m.name) + ": no free enclosing slot for its shared region");
-        region.push_back(*outer);
-        nested_regions_.insert(&m);
-      }
+      for (ArgKind k : m.shared) region.push_back(Slot{k, take(arg_columns(k)), fresh()});
     }
-    for (const Node& m : node.members) ORNIX_TRY(walk(m, path));
+    for (const Node& m : node.members) {
+      if (m.kind == NodeKind::Mux && placed_tables.count(m.name)) explicit_tables_.insert(&m);
+      if (m.kind == NodeKind::Table) {
+        const Node* mux = nullptr;
+        for (const Node& x : node.members)
+          if (x.kind == NodeKind::Mux && x.name == m.name) mux = &x;
+        if (!mux || !regions_.count(mux)) return Error(join(path, m.name) + ": no argument table to place");
+        emit_table(*mux, join(path, m.name));
+        continue;
+      }
+      ORNIX_TRY(walk(m, path));
+    }
     for (const Node& m : node.members)
       if (m.kind == NodeKind::Mux && m.table_last) emit_table(m, join(path, m.name));
     return {};
@@ -188,10 +194,20 @@ class Walker {
     const uint32_t id = next_mux_++;
     const std::vector<Slot>* region = nullptr;
     if (!node.shared.empty()) {
+      if (!bindings_.empty()) {
+        // A region inside an enclosing one: its slots are the enclosing region's next free ones.
+        std::vector<Slot>& bound = regions_[&node];
+        for (ArgKind k : node.shared) {
+          const Slot* outer = bind(k);
+          if (!outer) return Error(path + ": no free enclosing slot for its shared region");
+          bound.push_back(*outer);
+        }
+        nested_regions_.insert(&node);
+      }
       auto it = regions_.find(&node);
       if (it == regions_.end()) return Error(path + ": a mux with a shared region outside a component");
       region = &it->second;
-      if (!node.table_last) emit_table(node, path);
+      if (!node.table_last && !explicit_tables_.count(&node)) emit_table(node, path);
     }
     // Without a region of its own, every arm binds from the same free slots of the enclosing
     // region; afterwards a slot counts as used when some arm used it.
@@ -223,15 +239,14 @@ class Walker {
     return {};
   }
 
+  // The unused slots of the innermost region, in the region's order (its memory slots come
+  // first wherever the layouts put memory and lookups in one region).
   void append_zero_fill(const std::string& path) {
     Binding& b = bindings_.back();
-    for (bool memory : {true, false}) {
-      std::vector<const Slot*> unused;
-      for (size_t i = 0; i < b.slots->size(); ++i)
-        if (!b.used[i] && is_memory((*b.slots)[i].kind) == memory) unused.push_back(&(*b.slots)[i]);
-      std::sort(unused.begin(), unused.end(),
-                [](const Slot* x, const Slot* y) { return x->column < y->column; });
-      for (const Slot* s : unused) emit_arg(path, s->kind, s->column, true, s->allocation, EntryRole::ZeroFill);
+    for (size_t i = 0; i < b.slots->size(); ++i) {
+      if (b.used[i]) continue;
+      const Slot& s = (*b.slots)[i];
+      emit_arg(path, s.kind, s.column, true, s.allocation, EntryRole::ZeroFill);
     }
   }
 
@@ -242,6 +257,7 @@ class Walker {
   std::vector<Binding> bindings_;
   std::map<const Node*, std::vector<Slot>> regions_;
   std::set<const Node*> nested_regions_;
+  std::set<const Node*> explicit_tables_;
   Layout out_;
 };
 

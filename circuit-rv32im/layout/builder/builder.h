@@ -7,9 +7,9 @@
 //  - overlay: all arms of a mux start at the same column; the mux is as wide as its widest arm;
 //  - argument binding: an argument entry inside a mux arm takes the next free shared slot of
 //    its kind of the nearest enclosing mux that has a shared region; the slots an arm leaves
-//    unused are appended to it (memory slots first, then the others, each by column) so that
-//    it can write their counts as zero. The arms of an inner mux without a region each see
-//    the same free slots; an inner mux's own region binds to slots of the enclosing one;
+//    unused are appended to it in the region's order so that it can write their counts as
+//    zero. The arms of an inner mux without a region each see the same free slots; an inner
+//    mux's own region binds to free slots of the enclosing one when the mux is reached;
 //  - a memory transaction outside a shared region puts its address column first; in a shared
 //    slot the count comes first.
 #pragma once

@@ -81,6 +81,8 @@ Node mux_table_last(std::string name, std::vector<ArgKind> shared, std::vector<N
   return n;
 }
 
+Node table_of(std::string mux_name) { return leaf(NodeKind::Table, std::move(mux_name)); }
+
 Node pad(std::string name, uint32_t count) {
   Node n = leaf(NodeKind::Pad, std::move(name));
   n.count = count;

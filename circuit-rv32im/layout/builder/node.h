@@ -17,6 +17,7 @@ enum class NodeKind : uint8_t {
   Ext,      // one entry naming four consecutive columns
   Arg,      // an argument entry of `arg` kind
   Fixed,    // one entry on a stated column (an alias the allocation rule cannot produce)
+  Table,    // the place of the argument table of the sibling mux named `name`
   Group,    // a component: its members in declaration order
   Mux,      // alternatives over the same columns, with an optional shared argument region
   Pending,  // entries not yet described: `count` entries without a column
@@ -33,6 +34,7 @@ struct Node {
   std::vector<Node> members;       // Group: members; Mux: arms (each a Group)
   std::vector<ArgKind> shared;     // Mux: the shared argument slots, in column order
   bool table_last = false;         // Mux: its argument table ends the enclosing component
+  uint16_t record = 0;             // Mux: columns of a result record hoisted before its region
 };
 
 // Entries of one argument entry of a kind (count cell first).
@@ -53,6 +55,8 @@ Node group(std::string name, std::vector<Node> members, uint32_t expected_entrie
 Node mux(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms);
 // The same with the argument table listed at the end of the enclosing component.
 Node mux_table_last(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms);
+// The place of the argument table of the sibling mux `mux_name` (which then lists none itself).
+Node table_of(std::string mux_name);
 Node pending(std::string name, uint32_t count);
 Node pad(std::string name, uint32_t count);
 

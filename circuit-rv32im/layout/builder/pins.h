@@ -86,5 +86,6 @@ PinTable mem_pins();
 PinTable misc_pins();
 PinTable muldiv_pins();
 PinTable control_pins();
+PinTable bigint_pins();
 
 }  // namespace ornix::rv32im::layout

@@ -35,7 +35,7 @@ TEST(LayoutBuilder, AllocationRule) {
       {"a shared transaction slot keeps its count first",
        group("c", {mux("m", slots(ArgKind::Txn, 1), {group("x", {txn("t")})})}),
        {10, 11, 12, 13, 14, 15, 11, 16, 17, 18, 10, 11, 12, 13, 14, 15, 11, 16, 17, 18}},
-      {"arguments bind to free slots of their kind in order; unused slots are appended, memory first",
+      {"arguments bind to free slots of their kind in order; unused slots are appended in region order",
        group("c", {mux("m", {ArgKind::U8, ArgKind::Mem, ArgKind::U16, ArgKind::U8},
                        {group("x", {u8("a"), u16("b")})})}),
        {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20,  // table
@@ -52,6 +52,16 @@ TEST(LayoutBuilder, AllocationRule) {
                                     reg("r")})})}),
        // table of m; p's entry; q's zero fill; r; n's table; x's zero fill of m's second slot
        {10, 11, 12, 13, 10, 11, 10, 11, 14, 10, 11, 12, 13}},
+      {"zero fill follows the region's order, whatever the kinds",
+       group("c", {mux("m", {ArgKind::U16, ArgKind::Txn}, {group("x", {})})}),
+       {10, 11, 12, 13, 14, 15, 16, 17, 13, 18, 19, 20, 10, 11, 12, 13, 14, 15, 16, 17, 13, 18, 19, 20}},
+      {"a result record is hoisted ahead of the region; a table can be placed apart from its mux",
+       [] {
+         Node m = mux("m", slots(ArgKind::U8, 1), {group("x", {u8("l")})});
+         m.record = 2;
+         return group("c", {reg("a"), table_of("m"), reg("b"), std::move(m)});
+       }(),
+       {14, 12, 13, 15, 12, 13}},
       {"fixed entries keep their column and leave the cursor",
        group("c", {fixed("f", 3), reg("a")}), {3, 10}},
   };
