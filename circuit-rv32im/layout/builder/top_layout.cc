@@ -1,7 +1,5 @@
 #include "circuit-rv32im/layout/builder/top_layout.h"
 
-#include <cstdio>
-
 #include "circuit-rv32im/layout/arms/arms.h"
 #include "circuit-rv32im/layout/builder/checks.h"
 #include "circuit-rv32im/layout/builder/pins.h"
@@ -35,13 +33,7 @@ std::string layout_digest(const std::vector<uint16_t>& top, const std::vector<ui
       bytes.push_back(static_cast<uint8_t>(c));
       bytes.push_back(static_cast<uint8_t>(c >> 8));
     }
-  const Digest d = sha256_hash_bytes(bytes);
-  std::string hex;
-  char buf[3];
-  for (uint8_t b : d.bytes()) {
-    std::snprintf(buf, sizeof buf, "%02x", b);
-    hex += buf;
-  }
+  const std::string hex = sha256_hash_bytes(bytes).to_hex();
   return "top-layout-entries " + std::to_string(top.size()) + "\nlayout-accum-entries " +
          std::to_string(accum.size()) + "\nundescribed-entries " + std::to_string(pending) +
          "\npadding-entries " + std::to_string(padding) +
