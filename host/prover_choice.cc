@@ -7,6 +7,7 @@
 #include "common/fatal.h"
 #include "zkvm/host/client/prove/local_prover.h"
 #include "zkvm/host/client/prove/unavailable_prover.h"
+#include "zkvm/host/client/prove/vantor/vantor_prover.h"
 #include "zkvm/receipt/verifier_context.h"
 
 namespace ornix {
@@ -33,12 +34,13 @@ ProverHandle choose_prover() {
   if (const char* kind = utf8_env("ORNIX_PROVER"); kind != nullptr && *kind != '\0') {
     const std::string name = ascii_lower(kind);
     if (name == "local") return std::make_shared<InProcessProver>("local");
-    if (name == "ipc" || name == "actor" || name == "vantor") return make_unavailable_prover(name);
+    if (name == "vantor") return std::make_shared<VantorProver>("vantor");
+    if (name == "ipc" || name == "actor") return make_unavailable_prover(name);
     fatal("not implemented: Unsupported prover: " + std::string(kind));
   }
   if (is_dev_mode()) return std::make_shared<InProcessProver>("local");
   if (utf8_env("VANTOR_API_URL") != nullptr && utf8_env("VANTOR_API_KEY") != nullptr)
-    return make_unavailable_prover("vantor");
+    return std::make_shared<VantorProver>("vantor");
   return std::make_shared<InProcessProver>("local");
 }
 

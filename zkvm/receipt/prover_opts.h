@@ -19,6 +19,8 @@ struct ProverOpts {
   std::vector<Digest> control_ids;  // the allowed recursion control ids, in their fixed order
   uint32_t max_segment_po2 = 22;
   bool dev_mode = false;
+  // The remote prover checks a downloaded receipt for integrity alone (not against the image id).
+  bool verify_integrity_only = false;
 
   // Composite receipts with the built-in control ids; dev mode read from the environment now.
   static ProverOpts default_opts();
