@@ -21,7 +21,9 @@
 
 #include "binfmt/program_binary.h"
 #include "zkvm/claim/claim_digest.h"
+#include "zkvm/codec/receipt_bytes.h"
 #include "zkvm/codec/receipt_words.h"
+#include "zkvm/host/client/tests/fake_service.h"
 #include "zkvm/receipt/receipt_verify.h"
 
 extern char** environ;
@@ -318,10 +320,12 @@ TEST_F(HostCli, ProverChoice) {
       {"empty-is-unset", {}, {kDev, "ORNIX_PROVER="}, 0, report("27b", 27, h27)},
       {"dev-mode-wins-over-vantor", {}, {kDev, "VANTOR_API_URL=https://x", "VANTOR_API_KEY=k"}, 0,
        report("27b", 27, h27)},
-      {"vantor-when-configured", {}, {"VANTOR_API_URL=https://x", "VANTOR_API_KEY=k"}, 1, {}, {failed, "vantor"}},
+      // Port 1 of the loopback address refuses the connection at once.
+      {"vantor-when-configured", {}, {"VANTOR_API_URL=http://127.0.0.1:1", "VANTOR_API_KEY=k"}, 1, {},
+       {failed + "HTTP error from libcurl: Couldn't connect to server"}},
       {"ipc", {}, {kDev, "ORNIX_PROVER=ipc"}, 1, {}, {failed, "ipc"}, {kMakeWarning}},
       {"actor", {}, {kDev, "ORNIX_PROVER=Actor"}, 1, {}, {failed, "actor"}},
-      {"vantor", {}, {kDev, "ORNIX_PROVER=vantor"}, 1, {}, {failed, "vantor"}},
+      {"vantor", {}, {kDev, "ORNIX_PROVER=vantor"}, 1, {}, {failed + "missing VANTOR_API_URL env var"}},
       {"unknown-kind", {}, {kDev, "ORNIX_PROVER=Quantum"}, 101, {}, {"not implemented: Unsupported prover: Quantum"}},
       {"keccak-po2-low", {}, {kDev, "ORNIX_KECCAK_PO2=13"}, 101, {}, {"invalid keccak po2 13"}},
       {"keccak-po2-high", {}, {kDev, "ORNIX_KECCAK_PO2=19"}, 101, {}, {"invalid keccak po2 19"}},
@@ -424,6 +428,50 @@ TEST_F(HostCli, ClosedPipeOnStandardOutput) {
   ::close(fds[1]);
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("write report failed: Broken pipe"), std::string::npos) << run.err;
+}
+
+// The "vantor" kind against the fake service, which serves a dev-mode receipt for the input
+// (real proving is not built yet): the host downloads, checks and writes it, and verify-file
+// accepts it only in dev mode.
+TEST_F(HostCli, VantorProver) {
+  vantor_fake::FakeService service;
+  const std::string input = slurp(vars_["{input}"]);
+  uint8_t digest[32];
+  SHA256(reinterpret_cast<const uint8_t*>(input.data()), input.size(), digest);
+  const std::string bytes = slurp(ORNIX_GUEST_CONTAINER_PATH);
+  const Digest id =
+      *ProgramBinary::decode(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()))->compute_image_id();
+  std::vector<uint8_t> journal(128, 0);  // the guest commits the digest one word per byte
+  for (int i = 0; i < 32; ++i) journal[4 * i] = digest[i];
+  const Receipt receipt = fake_receipt(journal, id);
+  const std::vector<uint8_t> served = serialize_receipt(receipt);
+  service.set_download("receipt", std::string(served.begin(), served.end()));
+  write_receipt(root_ / "served.receipt", receipt);
+  service.script_session_statuses(
+      {R"({"status":"RUNNING"})",
+       R"({"status":"SUCCEEDED","receipt_url":"{base}/download/receipt","stats":{"segments":1,"total_cycles":9,"cycles":7}})"});
+  vars_["{vantor}"] = service.base();
+  const std::vector<std::string> remote = {"ORNIX_PROVER=vantor", "VANTOR_API_URL={vantor}",
+                                           "VANTOR_API_KEY=key-that-stays-secret", "VANTOR_POLL_INTERVAL_MS=0"};
+  auto with_env = [&](std::vector<std::string> more) {
+    more.insert(more.end(), remote.begin(), remote.end());
+    return more;
+  };
+  const Case cases[] = {
+      {"vantor-prove-file", {"prove-file", "{input}", "{root}/vantor.receipt"}, with_env({kDev}), 0,
+       with(report("prove-file {input}", 23, "{hgood}"), {"receipt_written: {root}/vantor.receipt"}), {},
+       {"key-that-stays-secret"}},
+      {"vantor-receipt-verifies-in-dev-mode", {"verify-file", "{root}/vantor.receipt", "{hgood}"}, {kDev}, 0,
+       {"journal: {hgood}", "image_id: {id}", "verify: OK", "journal_match: true"}},
+      {"vantor-receipt-is-fake", {"verify-file", "{root}/vantor.receipt", "{hgood}"}, {}, 2,
+       {"journal: {hgood}", "image_id: {id}", "verify: FAIL *"}},
+      {"vantor-without-dev-mode-refuses-the-fake", {"prove-file", "{input}", "{dir}/out.receipt"}, with_env({}), 1, {},
+       {"PROVE FAILED: verification indicates proof is invalid"}, {"key-that-stays-secret"}},
+  };
+  for (const auto& c : cases) check(c);
+  EXPECT_EQ(slurp(root_ / "vantor.receipt"), slurp(root_ / "served.receipt"));
+  EXPECT_FALSE(fs::exists(root_ / "vantor-without-dev-mode-refuses-the-fake" / "out.receipt"));
+  for (const auto& r : service.requests()) EXPECT_EQ(r.headers.at("x-api-key"), "key-that-stays-secret");
 }
 
 }  // namespace

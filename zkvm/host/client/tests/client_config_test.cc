@@ -8,8 +8,8 @@
 namespace ornix {
 namespace {
 
-using testing::EnvSetting;
-using testing::ScopedEnv;
+using vantor_fake::EnvSetting;
+using vantor_fake::ScopedEnv;
 
 const std::nullopt_t unset = std::nullopt;
 

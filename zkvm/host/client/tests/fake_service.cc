@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-namespace ornix::testing {
+namespace ornix::vantor_fake {
 
 namespace {
 
@@ -193,4 +193,4 @@ TestCertificates::~TestCertificates() {
   std::filesystem::remove_all(dir_, ignored);
 }
 
-}  // namespace ornix::testing
+}  // namespace ornix::vantor_fake

@@ -16,7 +16,7 @@ namespace httplib {
 class Server;
 }
 
-namespace ornix::testing {
+namespace ornix::vantor_fake {
 
 struct RecordedRequest {
   std::string method;
@@ -107,4 +107,4 @@ class TestCertificates {
   std::string ca_;
 };
 
-}  // namespace ornix::testing
+}  // namespace ornix::vantor_fake

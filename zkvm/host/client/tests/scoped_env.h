@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace ornix::testing {
+namespace ornix::vantor_fake {
 
 using EnvSetting = std::pair<std::string, std::optional<std::string>>;  // nullopt: unset
 
@@ -45,4 +45,4 @@ class ScopedEnv {
   std::map<std::string, std::optional<std::string>> saved_;
 };
 
-}  // namespace ornix::testing
+}  // namespace ornix::vantor_fake

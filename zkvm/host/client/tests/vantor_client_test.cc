@@ -11,8 +11,8 @@
 namespace ornix {
 namespace {
 
-using testing::FakeService;
-using testing::ScopedEnv;
+using vantor_fake::FakeService;
+using vantor_fake::ScopedEnv;
 
 std::span<const uint8_t> bytes(const std::string& s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
@@ -144,7 +144,7 @@ TEST(VantorClient, KeyStaysWithTheServiceOrigin) {
 }
 
 TEST(VantorClient, TimeOuts) {
-  testing::SilentListener silent;
+  vantor_fake::SilentListener silent;
   struct Case {
     const char* timeout;
     std::string text;
@@ -162,7 +162,7 @@ TEST(VantorClient, TimeOuts) {
 }
 
 TEST(VantorClient, Certificates) {
-  testing::TestCertificates certs;
+  vantor_fake::TestCertificates certs;
   FakeService loopback(certs.for_loopback());
   FakeService other_name(certs.for_other_host());
   struct Case {

@@ -18,9 +18,9 @@
 namespace ornix {
 namespace {
 
-using testing::EnvSetting;
-using testing::FakeService;
-using testing::ScopedEnv;
+using vantor_fake::EnvSetting;
+using vantor_fake::FakeService;
+using vantor_fake::ScopedEnv;
 
 constexpr const char* kKey = "SECRET-api-key-0042";
 
@@ -181,7 +181,7 @@ TEST_F(VantorProve, Failures) {
     bool contacted = true;  // whether any request reached the service
     bool dev_mode = true;
     bool bad_program = false;
-    std::optional<std::pair<std::string, testing::CannedReply>> route = std::nullopt;
+    std::optional<std::pair<std::string, vantor_fake::CannedReply>> route = std::nullopt;
   };
   const std::string fail_prefix = "Vantor prover workflow [session-1] exited: ";
   const Case cases[] = {
@@ -197,9 +197,9 @@ TEST_F(VantorProve, Failures) {
        "Missing stats object on Vantor status res", true},
       {"status-reply-malformed", {R"({"status":"RUNNING",})"}, {}, {}, {}, {}, "HTTP error from libcurl: ", true},
       {"status-server-error", {}, {}, {}, {}, {}, "server error `overloaded`", true, true, true, false,
-       std::pair{std::string("GET /sessions/status/"), testing::CannedReply{503, "overloaded"}}},
+       std::pair{std::string("GET /sessions/status/"), vantor_fake::CannedReply{503, "overloaded"}}},
       {"input-upload-refused", {}, {}, {}, {}, {}, "server error `quota`", false, true, true, false,
-       std::pair{std::string("GET /inputs/upload"), testing::CannedReply{429, "quota"}}},
+       std::pair{std::string("GET /inputs/upload"), vantor_fake::CannedReply{429, "quota"}}},
       {"receipt-for-another-image", {}, other_image, {}, {}, {}, "claim digest does not match the expected digest", true},
       {"receipt-for-another-journal", {}, other_journal, {}, {}, {}, "claim digest does not match the expected digest", true},
       {"corrupted-receipt", {}, {}, corrupt, {}, {}, "io error: unexpected end of file", true},
