@@ -4,19 +4,6 @@
 
 namespace ornix {
 
-Result<ProveInfo> InProcessProver::prove(ExecutorEnv env, std::span<const uint8_t> image) {
-  const ProverOpts opts = ProverOpts::default_opts();
-  const VerifierContext ctx = VerifierContext::default_context();
-  return prove_with_ctx(std::move(env), ctx, image, opts);
-}
-
-Result<ProveInfo> InProcessProver::prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image,
-                                                   const ProverOpts& opts) {
-  VerifierContext ctx = VerifierContext::default_context();
-  ctx.dev_mode = opts.dev_mode;
-  return prove_with_ctx(std::move(env), ctx, image, opts);
-}
-
 Result<ProveInfo> InProcessProver::prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx,
                                                   std::span<const uint8_t> image, const ProverOpts& opts) {
   const std::shared_ptr<ProverBackend> backend = get_prover_backend(opts);

@@ -13,11 +13,6 @@ class InProcessProver final : public Prover {
   explicit InProcessProver(std::string name) : name_(std::move(name)) {}
 
   std::string get_name() const override { return name_; }
-  // Default options, default context (whose dev-mode flag comes from ORNIX_DEV_MODE).
-  Result<ProveInfo> prove(ExecutorEnv env, std::span<const uint8_t> image) override;
-  // The default context with its dev-mode flag set to the options'.
-  Result<ProveInfo> prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image,
-                                    const ProverOpts& opts) override;
   Result<ProveInfo> prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx, std::span<const uint8_t> image,
                                    const ProverOpts& opts) override;
   // Answered by the backend the options select, which sees these same options.

@@ -22,11 +22,11 @@ class Prover {
 
   virtual std::string get_name() const = 0;
   // Runs the program (the bytes of a ProgramBinary) on `env` and proves the run with the
-  // default options and context.
-  virtual Result<ProveInfo> prove(ExecutorEnv env, std::span<const uint8_t> image) = 0;
-  // The same with these options; the context's dev-mode flag follows the options'.
+  // default options and context; by default through prove_with_ctx.
+  virtual Result<ProveInfo> prove(ExecutorEnv env, std::span<const uint8_t> image);
+  // The same with these options; the default context's dev-mode flag follows the options'.
   virtual Result<ProveInfo> prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image,
-                                            const ProverOpts& opts) = 0;
+                                            const ProverOpts& opts);
   virtual Result<ProveInfo> prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx,
                                            std::span<const uint8_t> image, const ProverOpts& opts) = 0;
   // The receipt in the form the options ask for.

@@ -11,19 +11,6 @@ const char kNoGroth16[] =
 
 }  // namespace
 
-Result<ProveInfo> VantorProver::prove(ExecutorEnv env, std::span<const uint8_t> image) {
-  const ProverOpts opts = ProverOpts::default_opts();
-  const VerifierContext ctx = VerifierContext::default_context();
-  return prove_with_ctx(std::move(env), ctx, image, opts);
-}
-
-Result<ProveInfo> VantorProver::prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image,
-                                                const ProverOpts& opts) {
-  VerifierContext ctx = VerifierContext::default_context();
-  ctx.dev_mode = opts.dev_mode;
-  return prove_with_ctx(std::move(env), ctx, image, opts);
-}
-
 Result<Receipt> VantorProver::compress(const ProverOpts& opts, const Receipt& receipt) {
   const ReceiptKind want = opts.receipt_kind;
   switch (receipt.inner.kind.index()) {

@@ -21,11 +21,8 @@ class VantorProver final : public Prover {
   VantorProver(std::string name, std::string ca_file) : name_(std::move(name)), ca_file_(std::move(ca_file)) {}
 
   std::string get_name() const override { return name_; }
-  // Default options (composite receipts) and the default context.
-  Result<ProveInfo> prove(ExecutorEnv env, std::span<const uint8_t> image) override;
-  // The default context with its dev-mode flag set to the options'.
-  Result<ProveInfo> prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image,
-                                    const ProverOpts& opts) override;
+  // prove and prove_with_opts are the interface's: default options (composite receipts, so
+  // never the Groth16 path) and the default context.
   // The remote flow; the context serves only to check downloaded receipts.
   Result<ProveInfo> prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx, std::span<const uint8_t> image,
                                    const ProverOpts& opts) override;
