@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "zkvm/host/client/service_client/decimal_u64.h"
 
 namespace ornix {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "binfmt/program_binary.h"
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "zkvm/codec/receipt_bytes.h"
 #include "zkvm/host/client/prove/vantor/vantor_prover.h"
 #include "zkvm/host/client/service_client/client_config.h"
