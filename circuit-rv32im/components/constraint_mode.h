@@ -44,6 +44,7 @@ class ConstraintMode {
 
   void lookup_count(uint32_t, const Val&, const Val&) {}
   void check_message(const Val&, const char*) {}
+  std::array<Fp, 5> memory_txn(Fp) { return {}; }
   void memory_hook(const Val&, const Val&, const Val&, const Val&, const Val&) {}
   Fp cycle_table_count(const Val&) { return Fp(); }
   std::array<Fp, 16> big_int_bytes() { return {}; }

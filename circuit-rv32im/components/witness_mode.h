@@ -40,6 +40,9 @@ class WitnessMode {
   // Externs: only witness mode reaches the preflight and the lookup counters.
   void lookup_count(uint32_t table, Val index, Val count) { cpu::extern_lookupCount(ctx_, Fp(table), index, count); }
   void check_message(Val flag, const char* text) { cpu::extern_checkMessage(ctx_, flag, text); }
+  // The cycle's next recorded transaction, which must be for `addr`: previous memory cycle,
+  // previous word halves, word halves after the access.
+  std::array<Fp, 5> memory_txn(Fp addr) { return cpu::extern_nextMemoryTxn(ctx_, addr); }
   void memory_hook(Val addr, Val cycle, Val low, Val high, Val count) {
     cpu::extern_memoryArgHook(ctx_, addr, cycle, low, high, count);
   }

@@ -8,14 +8,23 @@ namespace ornix::circuit::rv32im_v2::cpu {
 namespace {
 
 PreflightCycle& current(ExecContext& ctx) { return ctx.trace->cycles[ctx.cycle]; }
-const MemoryTransaction& next_txn(ExecContext& ctx) { return ctx.trace->txns[current(ctx).txn_cursor]; }
+// The transaction at the current cycle's cursor; a cursor past the last transaction finds
+// none, which reads as an access the preflight did not record.
+const MemoryTransaction& next_txn(ExecContext& ctx) {
+  const uint32_t cursor = current(ctx).txn_cursor;
+  if (cursor >= ctx.trace->txn_count) {
+    std::printf("[%lu]: txn cursor %u past the %u recorded transactions\n", static_cast<unsigned long>(ctx.cycle),
+                cursor, ctx.trace->txn_count);
+    throw std::runtime_error("memory peek not in preflight");
+  }
+  return ctx.trace->txns[cursor];
+}
 
 }  // namespace
 
 std::array<Val, 5> extern_nextMemoryTxn(ExecContext& ctx, Val addr) {
-  PreflightCycle& c = current(ctx);
-  const MemoryTransaction& t = ctx.trace->txns[c.txn_cursor];
-  c.txn_cursor += 1;
+  const MemoryTransaction& t = next_txn(ctx);
+  current(ctx).txn_cursor += 1;
   if (t.cycle >> 1 != ctx.cycle) {
     std::printf("txn.cycle: %u, ctx.cycle: %zu\n", t.cycle, size_t(ctx.cycle));
     throw std::runtime_error("txn cycle mismatch");

@@ -121,6 +121,15 @@ TEST(KernelExterns, TransactionsOfACycle) {
   std::tie(what, printed) = failure_of([&] { extern_nextMemoryTxn(ctx, Val(0x102)); });
   EXPECT_EQ(what, "txn cycle mismatch");
   EXPECT_EQ(printed, "txn.cycle: 6, ctx.cycle: 1\n");
+  // Past the last transaction there is nothing to take or peek.
+  for (auto take : {+[](ExecContext& c) { extern_nextMemoryTxn(c, Val(0x102)); },
+                    +[](ExecContext& c) { extern_peekTxnWord(c); }}) {
+    t.cycles[1].txn_cursor = 3;
+    std::tie(what, printed) = failure_of([&] { take(ctx); });
+    EXPECT_EQ(what, "memory peek not in preflight");
+    EXPECT_EQ(printed, "[1]: txn cursor 3 past the 3 recorded transactions\n");
+    EXPECT_EQ(t.cycles[1].txn_cursor, 3u);
+  }
 }
 
 TEST(KernelExterns, CycleFactsAndLookups) {

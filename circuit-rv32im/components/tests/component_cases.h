@@ -12,6 +12,7 @@
 #include "circuit-rv32im/components/inst_mem.h"
 #include "circuit-rv32im/components/inst_misc.h"
 #include "circuit-rv32im/components/inst_mul.h"
+#include "circuit-rv32im/components/memory.h"
 #include "circuit-rv32im/components/mult.h"
 #include "circuit-rv32im/components/one_hot.h"
 #include "circuit-rv32im/components/po2.h"
@@ -58,6 +59,39 @@ void for_each_component_case(Add&& add) {
                        MemoryArgRecord<V>{one, zero, input(x, 1), zero, zero}, l);
   });
   add("DoCycleTable", {5}, S{0, 2}, [](auto& x, Layout l) { exec_DoCycleTable(x, input(x, 0), l); });
+
+  // Memory accesses of the row's cycle 2 (input 0) at the word address of input 1; the
+  // entries of the old or new word that only the memory argument constrains are listed.
+  add("ZeroCount", {}, S{}, [](auto& x, Layout l) { exec_ZeroCount(x, "", l); });
+  using Txns = std::vector<cpu::MemoryTransaction>;
+  const Txns read{{0x4400, 4, 0xDEADBEEF, 1, 0xDEADBEEF}};
+  add("MemoryIO", {4, 0x4400}, S{2, 3, 4, 8, 9},
+      [](auto& x, Layout l) { exec_MemoryIO(x, input(x, 0), input(x, 1), l); }, read);
+  add("MemoryRead", {2, 0x4400}, S{}, [](auto& x, Layout l) { exec_MemoryRead(x, input(x, 0), input(x, 1), l); }, read);
+  add("MemoryPageIn", {2, 0x4400}, S{2},
+      [](auto& x, Layout l) { exec_MemoryPageIn(x, input(x, 0), input(x, 1), l); }, read);
+  add("MemoryUpdate", {2, 0x4400}, S{3, 4, 8, 9},
+      [](auto& x, Layout l) { exec_MemoryUpdate(x, input(x, 0), input(x, 1), l); }, Txns{{0x4400, 4, 7, 1, 3}});
+  add("MemoryWrite", {2, 0x4400, 0x5678, 0x1234}, S{3, 4},
+      [](auto& x, Layout l) { exec_MemoryWrite(x, input(x, 0), input(x, 1), input_word(x, 2), l); },
+      Txns{{0x4400, 5, 0x12345678, 4, 9}});
+  add("NondetMemoryWrite", {2, 0x4400}, S{3, 4, 8, 9},
+      [](auto& x, Layout l) { exec_NondetMemoryWrite(x, input(x, 0), input(x, 1), l); },
+      Txns{{0x4400, 5, 0x12345678, 4, 9}});
+  const struct {
+    const char* name;
+    uint32_t s0, s1, s2;
+    S unchecked;
+  } gets[] = {{"MemoryGet read", 1, 0, 0, S{}}, {"MemoryGet page-in", 0, 1, 0, S{14}},
+              {"MemoryGet update", 0, 0, 1, S{27, 28, 32, 33}}};
+  for (const auto& g : gets)
+    add(g.name, {2, 0x4400, g.s0, g.s1, g.s2}, g.unchecked,
+        [](auto& x, Layout l) { exec_MemoryGet(x, input(x, 0), input(x, 1), {input(x, 2), input(x, 3), input(x, 4)}, l); },
+        read);
+  add("MemoryReadReg", {2, 5}, S{}, [](auto& x, Layout l) { exec_MemoryReadReg(x, input(x, 0), input(x, 1), l); },
+      Txns{{kMachineRegBase + 5, 4, 0x10, 3, 0x10}});
+  add("MemoryReadWord", {2, 0x4400}, S{},
+      [](auto& x, Layout l) { exec_MemoryReadWord(x, input(x, 0), input(x, 1), l); }, read);
 
   // Bits.
   add("NondetBitReg", {1}, S{}, [](auto& x, Layout l) { exec_NondetBitReg(x, x.hint(input(x, 0)), l); });

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -27,10 +28,13 @@ using ListingMode = ConstraintMode<Listing>;
 
 class Rig {
  public:
-  explicit Rig(size_t entries = 256, uint16_t stride = 1)
+  // A layout of `entries` entries, entry k at column kLayoutBase + k * stride, except that
+  // each aliased entry takes the column of the entry it names.
+  explicit Rig(size_t entries = 256, uint16_t stride = 1, const std::map<size_t, size_t>& aliases = {})
       : cells_((kLayoutBase + entries * stride + 1) * kRows, cpu::UNSET_CELL),
         tables_(std::make_unique<cpu::LookupTables>()) {
     for (size_t k = 0; k < entries; ++k) layout_.push_back(static_cast<uint16_t>(kLayoutBase + k * stride));
+    for (const auto& [entry, target] : aliases) layout_[entry] = layout_[target];
     raw_ = {cells_.data(), kRows, kLayoutBase + entries * stride + 1, true};
     trace_.cycles = cycles_.data();
     ctx_ = {&trace_, tables_.get(), kCycle};
@@ -42,6 +46,13 @@ class Rig {
   cpu::ExecContext& exec() { return ctx_; }
   cpu::PreflightCycle& preflight(size_t cycle) { return cycles_[cycle]; }
   cpu::LookupTables& tables() { return *tables_; }
+  // The memory transactions of the row's cycle, in the order the components consume them.
+  void set_txns(std::vector<cpu::MemoryTransaction> txns) {
+    txns_ = std::move(txns);
+    trace_.txns = txns_.data();
+    trace_.txn_count = static_cast<uint32_t>(txns_.size());
+    cycles_[kCycle].txn_cursor = 0;
+  }
 
   uint32_t& raw(uint16_t col, uint64_t row = kCycle) { return cells_[col * kRows + row]; }
   bool is_set(uint16_t col, uint64_t row = kCycle) const { return cells_[col * kRows + row] != cpu::UNSET_CELL; }
@@ -82,6 +93,7 @@ class Rig {
   std::vector<uint32_t> cells_;
   std::vector<uint16_t> layout_;
   std::array<cpu::PreflightCycle, 16> cycles_{};  // cycle-table counts of values below 32
+  std::vector<cpu::MemoryTransaction> txns_;
   cpu::PreflightTrace trace_{};
   std::unique_ptr<cpu::LookupTables> tables_;
   cpu::RawBuffer raw_{};

@@ -18,18 +18,22 @@ struct Case {
   std::set<size_t> unchecked;  // entries no term of the component constrains
   std::function<void(WitnessMode&, Layout)> witness;
   std::function<void(ListingMode&, Layout)> constraint;
+  std::vector<cpu::MemoryTransaction> txns;  // of the row's cycle
 };
 
 template <class Body>
-Case make_case(std::string name, std::vector<uint32_t> inputs, std::set<size_t> unchecked, Body body) {
+Case make_case(std::string name, std::vector<uint32_t> inputs, std::set<size_t> unchecked, Body body,
+               std::vector<cpu::MemoryTransaction> txns) {
   return {std::move(name), std::move(inputs), std::move(unchecked),
-          [body](WitnessMode& x, Layout l) { body(x, l); }, [body](ListingMode& x, Layout l) { body(x, l); }};
+          [body](WitnessMode& x, Layout l) { body(x, l); }, [body](ListingMode& x, Layout l) { body(x, l); },
+          std::move(txns)};
 }
 
 std::vector<Case> all_cases() {
   std::vector<Case> cases;
-  for_each_component_case([&](std::string name, std::vector<uint32_t> inputs, std::set<size_t> free, auto body) {
-    cases.push_back(make_case(std::move(name), std::move(inputs), std::move(free), body));
+  for_each_component_case([&](std::string name, std::vector<uint32_t> inputs, std::set<size_t> free, auto body,
+                              std::vector<cpu::MemoryTransaction> txns = {}) {
+    cases.push_back(make_case(std::move(name), std::move(inputs), std::move(free), body, std::move(txns)));
   });
   return cases;
 }
@@ -47,7 +51,8 @@ TEST(ComponentConsistencyTest, WitnessCellsSatisfyTheTermsAndChangesBreakThem) {
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig(128, kStride);
+    Rig rig(192, kStride);
+    rig.set_txns(c.txns);
     for (size_t k = 0; k < c.inputs.size(); ++k) rig.set(static_cast<uint16_t>(kInputBase + k), Fp(c.inputs[k]));
     ASSERT_EQ(failure_of([&] { rig.witness([&](WitnessMode& x) { c.witness(x, rig.layout()); }); }), "");
     const auto body = [&](ListingMode& x) { c.constraint(x, rig.layout()); };

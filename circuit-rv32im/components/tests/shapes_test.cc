@@ -27,12 +27,16 @@ const std::map<std::string, size_t> kEntries = {
     {"OpLH", 16 + 3},     {"OpSB", 16 + 8},       {"BigIntSplitWord", 8},   {"DecomposeLow2", 10},
     {"PoseidonSBox", 2},  {"Poseidon24Step", 48}, {"Poseidon1NextState", 36 + 42},
     {"PoseidonPagingState5", 36}, {"ShaState", 103}, {"FieldToWord", 11}, {"BigIntAddr", 10},
+    {"ZeroCount", 1},     {"MemoryIO", 10},       {"MemoryRead", 12},       {"MemoryPageIn", 10},
+    {"MemoryUpdate", 12}, {"MemoryWrite", 12},    {"NondetMemoryWrite", 12}, {"MemoryGet read", 36},
+    {"MemoryGet page-in", 36}, {"MemoryGet update", 36}, {"MemoryReadReg", 12}, {"MemoryReadWord", 12},
 };
 
 TEST(ComponentShapeTest, EachComponentSpansItsDeclaredEntries) {
   Rig rig(256, kStride);
   std::set<std::string> seen;
-  for_each_component_case([&](std::string name, std::vector<uint32_t>, std::set<size_t>, auto body) {
+  for_each_component_case([&](std::string name, std::vector<uint32_t>, std::set<size_t>, auto body,
+                              std::vector<cpu::MemoryTransaction> = {}) {
     seen.insert(name);
     size_t span = 0;
     Listing listing([&](size_t, size_t, size_t col, size_t) {
