@@ -13,6 +13,7 @@
 #include "circuit-rv32im/components/inst_misc.h"
 #include "circuit-rv32im/components/inst_mul.h"
 #include "circuit-rv32im/components/memory.h"
+#include "circuit-rv32im/components/write_rd.h"
 #include "circuit-rv32im/components/mult.h"
 #include "circuit-rv32im/components/one_hot.h"
 #include "circuit-rv32im/components/po2.h"
@@ -155,6 +156,59 @@ void for_each_component_case(Add&& add) {
       [](auto& x, Layout l) { exec_OpSB(x, mem_input<StoreInputStruct<ValOf<std::remove_reference_t<decltype(x)>>>>(x, l), l + kOpEntry); });
   add("BigIntSplitWord", {0xBEEF, 0xDEAD}, S{}, [](auto& x, Layout l) { exec_BigIntSplitWord(x, input_word(x, 0), l); });
   add("DecomposeLow2", {0x1237}, S{}, [](auto& x, Layout l) { exec_DecomposeLow2(x, input(x, 0), l); });
+
+  // The input stage and write-back of an instruction cycle at pc 0x10000 in machine mode
+  // (inputs: cycle_inputs); add a0, a1, a2 with a1 = 7 and a2 = 9.
+  const cpu::MemoryTransaction fetch = read_txn(0x4000, 0x00C58533);
+  const cpu::MemoryTransaction a1 = read_txn(kMachineRegBase + 11, 7), a2 = read_txn(kMachineRegBase + 12, 9);
+  add("InstInput", cycle_inputs(0x10000, 1, {3}), S{}, [](auto& x, Layout l) {
+    exec_InstInput(x, x.konst(0), input(x, kCycleMore), input_word(x, 1), input(x, 3), input(x, 4), l);
+  });
+  add("DecodeInst", cycle_inputs(0x10000, 1), S{},
+      [](auto& x, Layout l) { exec_DecodeInst(x, input(x, 0), cycle_ii(x), l); }, Txns{fetch});
+  add("ReadReg", cycle_inputs(0x10000, 0, {11}), S{},
+      [](auto& x, Layout l) { exec_ReadReg(x, input(x, 0), input(x, kCycleMore), cycle_ii(x), l); },
+      Txns{read_txn(kUserRegBase + 11, 0xFFFF0001)});
+  for (uint32_t rs2 : {11u, 12u})
+    add(rs2 == 11 ? "ReadSourceRegs same" : "ReadSourceRegs apart", cycle_inputs(0x10000, 1, {11, rs2}), S{},
+        [](auto& x, Layout l) {
+          DecoderStruct<ValOf<std::remove_reference_t<decltype(x)>>> d{};
+          d.rs1 = input(x, kCycleMore);
+          d.rs2 = input(x, kCycleMore + 1);
+          exec_ReadSourceRegs(x, input(x, 0), cycle_ii(x), d, l);
+        },
+        rs2 == 11 ? Txns{a1} : Txns{a1, a2});
+  add("MiscInput", cycle_inputs(0x10000, 1), S{},
+      [](auto& x, Layout l) { exec_MiscInput(x, input(x, 0), cycle_ii(x), l); }, Txns{fetch, a1, a2});
+  // lw a0, -16(a1) with a1 = 0x10016; sw a2, 8(a1) with a1 = 0x20000, then its write.
+  add("MemLoadInput", cycle_inputs(0x10000, 1), S{},
+      [](auto& x, Layout l) { exec_MemLoadInput(x, input(x, 0), cycle_ii(x), l); },
+      Txns{read_txn(0x4000, 0xFF05A503), read_txn(kMachineRegBase + 11, 0x10016), read_txn(0x4001, 5)});
+  add("MemStoreInput", cycle_inputs(0x10000, 1), S{},
+      [](auto& x, Layout l) { exec_MemStoreInput(x, input(x, 0), cycle_ii(x), l); },
+      Txns{read_txn(0x4000, 0x00C5A423), read_txn(kMachineRegBase + 11, 0x20000), a2, read_txn(0x8002, 5)});
+  add("MemoryWriteWord", cycle_inputs(0x10000, 1, {0x8002, 0x5678, 0x1234}), S{3, 4}, [](auto& x, Layout l) {
+    StoreInputStruct<ValOf<std::remove_reference_t<decltype(x)>>> in{};
+    in.addr.addr = input(x, kCycleMore);
+    exec_MemoryWriteWord(x, input(x, 0), input_word(x, kCycleMore + 1), l, in);
+  }, Txns{write_txn(0x8002, 0x12345678)});
+  for (uint32_t rd : {0u, 10u})
+    add(rd ? "WriteRd rd" : "WriteRd scratch", cycle_inputs(0x10000, 1, {rd, 1, 0x5678, 0x1234}), S{6, 7},
+        [](auto& x, Layout l) {
+          DecoderStruct<ValOf<std::remove_reference_t<decltype(x)>>> d{};
+          d.rd = input(x, kCycleMore);
+          exec_WriteRd(x, input(x, 0), input(x, kCycleMore + 1), input_word(x, kCycleMore + 2), cycle_ii(x), d, l);
+        },
+        Txns{write_txn(kMachineRegBase + (rd ? rd : kScratchRegOffset), 0x12345678)});
+  add("NormalizeAndWriteRd", cycle_inputs(0x10000, 1, {10, 1, 0x1FFFF, 0x1233, 0x10000, 0xFFFF}), S{18, 19},
+      [](auto& x, Layout l) {
+        using V = ValOf<std::remove_reference_t<decltype(x)>>;
+        RegInputStruct<V> in{cycle_ii(x), {}, {}, {}};
+        in.decoded.rd = input(x, kCycleMore);
+        const InstResult<V> res{input(x, kCycleMore + 1), input_word(x, kCycleMore + 2), input_word(x, kCycleMore + 4)};
+        exec_NormalizeAndWriteRd(x, input(x, 0), in, res, l);
+      },
+      Txns{write_txn(kMachineRegBase + 10, 0x1234FFFF)});
 
   // Accelerator states and rounds; input cells 0..23 a sponge, 24..27 an extension value.
   std::vector<uint32_t> sponge;

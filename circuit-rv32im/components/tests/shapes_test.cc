@@ -30,6 +30,9 @@ const std::map<std::string, size_t> kEntries = {
     {"ZeroCount", 1},     {"MemoryIO", 10},       {"MemoryRead", 12},       {"MemoryPageIn", 10},
     {"MemoryUpdate", 12}, {"MemoryWrite", 12},    {"NondetMemoryWrite", 12}, {"MemoryGet read", 36},
     {"MemoryGet page-in", 36}, {"MemoryGet update", 36}, {"MemoryReadReg", 12}, {"MemoryReadWord", 12},
+    {"InstInput", 8},     {"DecodeInst", 35},     {"ReadReg", 13},          {"ReadSourceRegs same", 80},
+    {"ReadSourceRegs apart", 80}, {"MiscInput", 115}, {"MemLoadInput", 74},  {"MemStoreInput", 141},
+    {"MemoryWriteWord", 12}, {"WriteRd rd", 15},  {"WriteRd scratch", 15},  {"NormalizeAndWriteRd", 27},
 };
 
 TEST(ComponentShapeTest, EachComponentSpansItsDeclaredEntries) {
