@@ -5,8 +5,10 @@
 
 #include "common/utf8.h"
 #include "common/fatal.h"
+#include "zkvm/host/api/server_path.h"
 #include "zkvm/host/client/prove/local_prover.h"
-#include "zkvm/host/client/prove/unavailable_prover.h"
+#include "zkvm/host/client/prove/rpc_server_prover.h"
+#include "zkvm/host/client/prove/server_process_prover.h"
 #include "zkvm/host/client/prove/vantor/vantor_prover.h"
 #include "zkvm/receipt/verifier_context.h"
 
@@ -28,6 +30,17 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
+// "ipc" starts a server per call; "actor" starts one now, for the prover's lifetime. Not
+// finding or not starting the server is a fatal stop.
+ProverHandle make_server_prover(const std::string& name) {
+  auto path = get_server_path();
+  if (!path) fatal(path.error().to_string());
+  if (name == "ipc") return std::make_shared<ServerProcessProver>("ipc", *path);
+  auto prover = RpcServerProver::launch(*path);
+  if (!prover) fatal(prover.error().to_string());
+  return *prover;
+}
+
 }  // namespace
 
 ProverHandle choose_prover() {
@@ -35,7 +48,7 @@ ProverHandle choose_prover() {
     const std::string name = ascii_lower(kind);
     if (name == "local") return std::make_shared<InProcessProver>("local");
     if (name == "vantor") return std::make_shared<VantorProver>("vantor");
-    if (name == "ipc" || name == "actor") return make_unavailable_prover(name);
+    if (name == "ipc" || name == "actor") return make_server_prover(name);
     fatal("not implemented: Unsupported prover: " + std::string(kind));
   }
   if (is_dev_mode()) return std::make_shared<InProcessProver>("local");

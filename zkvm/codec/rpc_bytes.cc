@@ -100,6 +100,52 @@ ByteResult<RpcReply> deserialize_rpc_reply(std::span<const uint8_t> body) {
   return reply;
 }
 
+ByteResult<RpcProveRequest> deserialize_rpc_prove_request(std::span<const uint8_t> body) {
+  ByteReader r(body);
+  RpcProveRequest request;
+  ORNIX_ASSIGN_OR_RETURN(request.program, r.bytes());
+  ORNIX_ASSIGN_OR_RETURN(request.input, r.bytes());
+  ORNIX_ASSIGN_OR_RETURN(uint64_t n, r.count());
+  for (uint64_t i = 0; i < n; ++i) {
+    ORNIX_ASSIGN_OR_RETURN(auto a, deserialize_assumption_receipt(r));
+    request.assumptions.push_back(std::move(a));
+  }
+  ORNIX_ASSIGN_OR_RETURN(bool has_limit, r.option_tag());
+  if (has_limit) {
+    ORNIX_ASSIGN_OR_RETURN(uint32_t po2, r.u32());
+    request.segment_limit_po2 = po2;
+  }
+  return request;
+}
+
+std::vector<uint8_t> serialize_rpc_reply(const RpcReply& reply) {
+  std::vector<uint8_t> out;
+  ByteWriter w(out);
+  w.variant(reply.status.kind);
+  switch (reply.status.kind) {
+    case RpcJobStatus::kRunning: w.text(reply.status.text); break;
+    case RpcJobStatus::kSucceeded: {
+      const RpcProveResult& result = *reply.status.result;
+      w.u64(result.segments);
+      w.u64(result.user_cycles);
+      w.u64(result.total_cycles);
+      w.option_tag(false);
+      w.count(0);
+      const std::vector<uint8_t> receipt = serialize_receipt(result.receipt);
+      out.insert(out.end(), receipt.begin(), receipt.end());
+      break;
+    }
+    case RpcJobStatus::kFailed:
+      w.variant(0);
+      w.text(reply.status.text);
+      break;
+    case RpcJobStatus::kTimedOut:
+    case RpcJobStatus::kAborted: break;
+  }
+  w.duration(reply.elapsed);
+  return out;
+}
+
 Result<RpcProveResult> rpc_reply_result(RpcReply reply) {
   switch (reply.status.kind) {
     case RpcJobStatus::kRunning: return Error("Job is still running: " + reply.status.text);

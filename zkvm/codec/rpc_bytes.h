@@ -58,6 +58,11 @@ std::vector<uint8_t> serialize_rpc_prove_request(const RpcProveRequest& request)
 // A reply body; bytes after the reply are ignored.
 ByteResult<RpcReply> deserialize_rpc_reply(std::span<const uint8_t> body);
 
+// The server's side of the exchange: the request it reads and the reply it writes (Running
+// and Failed carry `text`, Succeeded its result with no extra bytes and no assumption list).
+ByteResult<RpcProveRequest> deserialize_rpc_prove_request(std::span<const uint8_t> body);
+std::vector<uint8_t> serialize_rpc_reply(const RpcReply& reply);
+
 // The prove result of a reply, or the error its status stands for: "Job is still running: ..",
 // "Task error: Generic(\"..\")", "TimedOut" or "Aborted".
 Result<RpcProveResult> rpc_reply_result(RpcReply reply);

@@ -1,0 +1,127 @@
+#include "zkvm/host/api/server_connection.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "binfmt/utf8.h"
+#include "locator/utf8.h"
+#include "zkvm/host/api/io_error.h"
+
+namespace ornix {
+namespace {
+
+// What the accept thread hands over: at most one stream, then the end of the sender.
+struct AcceptChannel {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<int> stream;
+  bool sender_closed = false;
+  std::atomic<bool> abandoned{false};
+};
+
+void accept_one_connection(std::shared_ptr<AcceptChannel> ch, int listener) {
+  int fd = -1;
+  for (;;) {
+    fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd >= 0 || errno != EINTR) break;
+  }
+  if (fd >= 0) {
+    if (ch->abandoned.load()) {
+      ::close(fd);
+    } else {
+      std::lock_guard<std::mutex> lock(ch->mu);
+      ch->stream = fd;
+    }
+  }
+  ::close(listener);
+  {
+    std::lock_guard<std::mutex> lock(ch->mu);
+    ch->sender_closed = true;
+  }
+  ch->cv.notify_all();
+}
+
+
+}  // namespace
+
+ServerConnection::~ServerConnection() {
+  if (stream_ >= 0) ::close(stream_);
+}
+
+std::string server_launch_error_text(const std::string& path) {
+  return "Could not launch zkvm: \"" + locator_detail::utf8_lossy(path) + "\". \n\n            Use `oxup install oxvm` to install the latest zkvm.";
+}
+
+Result<std::unique_ptr<ServerProcessConnector>> ServerProcessConnector::create(std::string server_path) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return os_error(errno);
+  const int one = 1;
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = 0;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one) != 0 ||
+      ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 128) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return os_error(err);
+  }
+  return std::unique_ptr<ServerProcessConnector>(new ServerProcessConnector(std::move(server_path), fd));
+}
+
+ServerProcessConnector::~ServerProcessConnector() { ::close(listener_); }
+
+Result<SharedConnection> ServerProcessConnector::connect() {
+  sockaddr_in addr{};
+  socklen_t len = sizeof addr;
+  if (::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return os_error(errno);
+  const unsigned port = ntohs(addr.sin_port);
+
+  auto child = ChildProcess::spawn(path_, {"--port", std::to_string(port)});
+  if (!child) return io_error_with_context(std::move(child).error(), server_launch_error_text(path_));
+
+  auto ch = std::make_shared<AcceptChannel>();
+  const int dup_listener = ::fcntl(listener_, F_DUPFD_CLOEXEC, 0);
+  if (dup_listener < 0) return os_error(errno);  // the child is released, still running
+  std::thread accept_thread(accept_one_connection, ch, dup_listener);
+
+  const auto deadline = std::chrono::steady_clock::now() + kServerAcceptTimeout;
+  std::optional<int> stream;
+  bool timed_out = false;
+  {
+    std::unique_lock<std::mutex> lock(ch->mu);
+    timed_out = !ch->cv.wait_until(lock, deadline, [&] { return ch->stream.has_value() || ch->sender_closed; });
+    if (ch->stream) stream = std::exchange(ch->stream, std::nullopt);
+  }
+  if (stream) {
+    accept_thread.detach();
+    return std::make_shared<SharedConnectionState>(std::make_unique<ServerConnection>(std::move(*child), *stream));
+  }
+
+  // Give up: wake the accept thread with a connection of our own, then wait for its end.
+  ch->abandoned.store(true);
+  if (const int wake = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); wake >= 0) {
+    (void)::connect(wake, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::close(wake);
+  }
+  accept_thread.join();
+  {
+    // A server connection accepted just before the flag was set is closed with the channel.
+    std::lock_guard<std::mutex> lock(ch->mu);
+    if (ch->stream) ::close(*ch->stream);
+  }
+  return Error(timed_out ? "timed out waiting on channel" : "channel is empty and sending half is closed");
+}
+
+}  // namespace ornix
