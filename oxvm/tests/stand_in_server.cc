@@ -1,0 +1,136 @@
+// A server that misbehaves on purpose, chosen by ORNIX_STAND_IN_MODE; "--version" prints
+// ORNIX_STAND_IN_VERSION (default "oxvm 3.0.6" and a line feed) and exits with
+// ORNIX_STAND_IN_VERSION_STATUS.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "zkvm/host/api/framing.h"
+#include "zkvm/host/protos/receipt_convert.h"
+
+using namespace ornix;
+
+namespace {
+
+std::string env_or(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v ? v : fallback;
+}
+
+void drain(int fd) {
+  char buf[256];
+  while (::read(fd, buf, sizeof buf) > 0) {
+  }
+}
+
+void send_raw(int fd, std::vector<uint8_t> bytes) { (void)write_all(fd, bytes); }
+
+template <typename M>
+void send(int fd, const M& m) {
+  (void)send_frame(fd, m);
+}
+
+pb::Bytes fake_prove_info() {
+  const auto state = MaybePruned<SystemState>::from_value(SystemState{0x10000, Digest{}});
+  const Output output{MaybePruned<std::vector<uint8_t>>::from_value({}), MaybePruned<Assumptions>::from_value({})};
+  const ReceiptClaim claim{state, state, ExitCode::halted(0), absent_input(), present_output(output)};
+  Receipt r{InnerReceipt<ReceiptClaim>{FakeReceipt<ReceiptClaim>{MaybePruned<ReceiptClaim>::from_value(claim)}},
+            Journal{}, ReceiptMetadata{}};
+  return pb::encode(prove_info_to_pb(ProveInfo{r, std::nullopt, SessionStats{}}));
+}
+
+pb::ServerReply done_reply() {
+  pb::ServerReply reply;
+  pb::Asset asset;
+  asset.kind.emplace<pb::kAssetInline>(fake_prove_info());
+  reply.kind.emplace<1>().kind.emplace<4>(pb::OnProveDone{asset});
+  return reply;
+}
+
+int serve(int fd, const std::string& mode) {
+  if (mode == "hang_before_hello") return drain(fd), 0;
+  auto hello = recv_frame<pb::HelloRequest>(fd);
+  if (!hello) return 2;
+  if (mode == "close_after_hello") return ::close(fd), 0;
+  if (mode == "empty_hello_reply") return send_raw(fd, {0, 0, 0, 0}), drain(fd), 0;
+  pb::HelloReply reply;
+  if (mode == "hello_error") {
+    reply.kind.emplace<2>(pb::GenericError{"busy"});
+    send(fd, reply);
+    return 1;
+  }
+  reply.kind.emplace<1>(pb::HelloResult{pb::SemanticVersion{3, mode == "incompatible" ? 1u : 0u, 9, "", ""}});
+  send(fd, reply);
+  if (mode == "incompatible") return drain(fd), 0;
+  if (!recv_frame<pb::ServerRequest>(fd)) return 2;
+  if (mode == "killed") ::raise(SIGKILL);
+  if (mode == "huge_frame") return send_raw(fd, {0xFF, 0xFF, 0xFF, 0xFF}), drain(fd), 0;
+  if (mode == "truncated") return send_raw(fd, {10, 0, 0, 0, 1, 2, 3, 4, 5}), 0;
+  if (mode == "garbage") return send_raw(fd, {2, 0, 0, 0, 0x00, 0x00}), drain(fd), 0;
+  if (mode == "unknown_member") return send_raw(fd, {2, 0, 0, 0, 0x1A, 0x00}), drain(fd), 0;
+  if (mode == "empty_reply") return send_raw(fd, {0, 0, 0, 0}), drain(fd), 0;
+  pb::ServerReply out;
+  if (mode == "segment_done") {
+    out.kind.emplace<1>().kind.emplace<2>();
+    send(fd, out);
+    return drain(fd), 0;
+  }
+  if (mode == "error_reply") {
+    out.kind.emplace<2>(pb::GenericError{"x"});
+    send(fd, out);
+    return 0;
+  }
+  if (mode == "bad_fd_then_done") {
+    // Asks for fd 7, which the client lacks, then finishes once the answer arrives.
+    pb::OnIoRequest io;
+    io.kind.emplace<1>(pb::PosixIo{7, pb::PosixCmd{}});
+    std::get<1>(io.kind).cmd->kind.emplace<1>(4);
+    out.kind.emplace<1>().kind.emplace<1>(io);
+    send(fd, out);
+    auto answer = recv_frame<pb::CallbackReply>(fd);
+    if (!answer || answer->kind.index() != 2 || std::get<2>(answer->kind).reason != "Bad read file descriptor 7") return 4;
+    send(fd, done_reply());
+    return 0;
+  }
+  send(fd, done_reply());
+  if (mode == "exit_nonzero") return 3;
+  return 0;  // "done": a fake receipt
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  ::signal(SIGPIPE, SIG_IGN);
+  if (argc == 2 && std::string(argv[1]) == "--version") {
+    std::fputs(env_or("ORNIX_STAND_IN_VERSION", "oxvm 3.0.6\n").c_str(), stdout);
+    return std::atoi(env_or("ORNIX_STAND_IN_VERSION_STATUS", "0").c_str());
+  }
+  const std::string mode = env_or("ORNIX_STAND_IN_MODE", "done");
+  if (argc == 2 && std::string(argv[1]) == "--rpc") {
+    std::vector<uint8_t> body;
+    if (!recv_frame_body(0, body)) return 2;
+    if (mode == "rpc_close") return 0;
+    // Status 0 (Running) with the text "queued", then a zero duration.
+    std::vector<uint8_t> reply = {30, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 'q', 'u', 'e', 'u', 'e', 'd'};
+    reply.resize(34, 0);
+    send_raw(0, reply);
+    drain(0);
+    return 0;
+  }
+  if (argc != 3 || std::string(argv[1]) != "--port") return 2;
+  if (mode == "never_connect") return ::sleep(12), 0;
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(std::atoi(argv[2])));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 2;
+  return serve(fd, mode);
+}
