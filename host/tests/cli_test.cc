@@ -323,8 +323,9 @@ TEST_F(HostCli, ProverChoice) {
       // Port 1 of the loopback address refuses the connection at once.
       {"vantor-when-configured", {}, {"VANTOR_API_URL=http://127.0.0.1:1", "VANTOR_API_KEY=k"}, 1, {},
        {failed + "HTTP error from libcurl: Couldn't connect to server"}},
-      {"ipc", {}, {kDev, "ORNIX_PROVER=ipc"}, 1, {}, {failed, "ipc"}, {kMakeWarning}},
-      {"actor", {}, {kDev, "ORNIX_PROVER=Actor"}, 1, {}, {failed, "actor"}},
+      // No HOME and no PATH: the server is the bare name "oxvm", which cannot be started.
+      {"ipc", {}, {kDev, "ORNIX_PROVER=ipc"}, 1, {}, {failed + "No such file or directory (os error 2)"}},
+      {"actor", {}, {kDev, "ORNIX_PROVER=Actor"}, 101, {}, {"Could not launch \"oxvm\"."}},
       {"vantor", {}, {kDev, "ORNIX_PROVER=vantor"}, 1, {}, {failed + "missing VANTOR_API_URL env var"}},
       {"unknown-kind", {}, {kDev, "ORNIX_PROVER=Quantum"}, 101, {}, {"not implemented: Unsupported prover: Quantum"}},
       {"keccak-po2-low", {}, {kDev, "ORNIX_KECCAK_PO2=13"}, 101, {}, {"invalid keccak po2 13"}},
