@@ -6,7 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "locator/utf8.h"
 #include "zkvm/host/api/framing.h"
 #include "zkvm/host/api/io_callbacks.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <utility>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "locator/utf8.h"
 #include "zkvm/host/api/io_error.h"
 

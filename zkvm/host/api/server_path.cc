@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "locator/paths/component_version_dir.h"
 #include "zkvm/host/api/server_version.h"
 

@@ -1,6 +1,6 @@
 #include "zkvm/host/api/server_version.h"
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "zkvm/host/api/child_process.h"
 #include "zkvm/host/api/io_error.h"
 

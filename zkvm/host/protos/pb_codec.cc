@@ -1,6 +1,6 @@
 #include "zkvm/host/protos/pb_codec.h"
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 
 namespace ornix::pb {
 

@@ -5,7 +5,7 @@
 
 #include <cstdlib>
 
-#include "binfmt/utf8.h"
+#include "common/utf8.h"
 #include "zkvm/codec/rpc_bytes.h"
 #include "zkvm/host/api/framing.h"
 #include "zkvm/host/api/io_error.h"
