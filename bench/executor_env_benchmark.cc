@@ -17,8 +17,8 @@ void BM_ExecutorEnvWriteBytes(benchmark::State& state) {
   for (auto _ : state) {
     ExecutorEnvBuilder b;
     if (!b.write(payload).ok()) state.SkipWithError("write failed");
-    input_bytes = b.env().input.size();
-    benchmark::DoNotOptimize(b.env().input.data());
+    input_bytes = b.input().size();
+    benchmark::DoNotOptimize(b.input().data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(input_bytes));
 }
@@ -30,7 +30,7 @@ void BM_ExecutorEnvWriteWords(benchmark::State& state) {
     ExecutorEnvBuilder b;
     for (uint32_t i = 0; i < count; ++i)
       if (!b.write(i).ok()) state.SkipWithError("write failed");
-    benchmark::DoNotOptimize(b.env().input.data());
+    benchmark::DoNotOptimize(b.input().data());
   }
   state.SetItemsProcessed(state.iterations() * int64_t{4} * count);
 }

@@ -1,8 +1,10 @@
 #include "host/host_main.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/replace_file.h"
 #include "host/cli_args.h"
 #include "host/files.h"
 #include "host/prove_report.h"
@@ -15,8 +17,7 @@ namespace {
 
 [[noreturn]] void run_pattern(const PatternMode& mode) {
   refuse_oversized_input(mode.count);
-  const std::vector<uint8_t> input = pattern_input(mode.count);
-  prove_and_report(std::to_string(mode.count) + "b", input);
+  prove_and_report(std::to_string(mode.count) + "b", pattern_input(mode.count));
   exit_host(0);
 }
 
@@ -26,8 +27,8 @@ namespace {
     error_line("read input failed: " + input.error().to_string());
     exit_host(1);
   }
-  const ProvedInput proved = prove_and_report("prove-file " + mode.input_path, *input);
-  if (Status s = write_file_atomically(mode.receipt_path, words_to_le_bytes(proved.receipt_words)); !s) {
+  const ProvedInput proved = prove_and_report("prove-file " + mode.input_path, std::move(*input));
+  if (Status s = write_file_replacing(mode.receipt_path, words_to_le_bytes(proved.receipt_words)); !s) {
     error_line("write receipt failed: " + s.error().to_string());
     exit_host(1);
   }

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace ornix {
 
@@ -46,7 +47,14 @@ void on_fault(int sig, siginfo_t* info, void*) {
   ::sigaction(sig, &dfl, nullptr);
 }
 
+void on_out_of_memory() {
+  write_stderr("out of memory: a memory allocation failed\n");
+  ::_exit(1);
+}
+
 }  // namespace
+
+void install_out_of_memory_handler() { std::set_new_handler(on_out_of_memory); }
 
 void make_standard_streams_valid() {
   for (int fd = 0; fd <= 2; ++fd) {

@@ -1,5 +1,5 @@
 // What the process sets up before the command line runs: valid standard streams, SIGPIPE
-// ignored and the stack-overflow guard. No thread exists yet when it runs.
+// ignored, the stack-overflow guard and the out-of-memory handler. No thread exists yet when it runs.
 #pragma once
 
 namespace ornix {
@@ -14,5 +14,10 @@ void make_standard_streams_valid();
 // overflowed its stack" and ends the process with status 101; any other fault is re-raised
 // with the default action.
 void install_stack_overflow_guard();
+
+// Makes a failed memory allocation on any thread end the process with "out of memory: " and a
+// description on standard error and status 1, instead of an abort on an uncaught exception.
+// Report lines still buffered are not written: the process may be inside the output library.
+void install_out_of_memory_handler();
 
 }  // namespace ornix

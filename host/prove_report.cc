@@ -29,12 +29,16 @@ void refuse_oversized_input(uint64_t bytes) {
   exit_host(1);
 }
 
-ProvedInput prove_and_report(std::string_view label, std::span<const uint8_t> input) {
+ProvedInput prove_and_report(std::string_view label, std::vector<uint8_t> input) {
   refuse_oversized_input(input.size());
+  const uint64_t input_bytes = input.size();
   const std::array<uint8_t, 32> digest = sha256_hash_bytes(input).bytes();
 
   ExecutorEnvBuilder builder;
+  // [n], one word per input byte, then one word per digest byte: allocated once.
+  builder.reserve_input(4 * (1 + input_bytes + digest.size()));
   if (auto w = builder.write(input); !w) fatal(w.error().to_string());
+  std::vector<uint8_t>().swap(input);
   if (auto w = builder.write(digest); !w) fatal(w.error().to_string());
   auto env = builder.build();
   if (!env) fatal(env.error().to_string());
@@ -67,7 +71,7 @@ ProvedInput prove_and_report(std::string_view label, std::span<const uint8_t> in
   std::vector<uint32_t> words = receipt_to_words(receipt);
 
   report_line(header);
-  report_line("input_bytes: " + std::to_string(input.size()));
+  report_line("input_bytes: " + std::to_string(input_bytes));
   report_line("prove_time_ms: " + std::to_string(elapsed_ms));
   report_line("receipt_bytes: " + std::to_string(4 * words.size()));
   report_line("journal: " + hex_lower_32_bytes(*journal));

@@ -28,10 +28,11 @@ struct ProvedInput {
 };
 
 // Proves `input` (at most kMaxInputBytes bytes; the guest reads it as [n], one word per byte,
-// then the 32 digest bytes, one word each) with the prover the environment chooses, checks the journal against the
-// input's digest, verifies the receipt against the built-in image id and prints the seven
+// then the 32 digest bytes, one word each) with the prover the environment chooses. The input
+// is taken over and released once it is encoded, so only its encoded form stays in memory
+// while proving. Checks the journal against the input's digest, verifies the receipt against the built-in image id and prints the seven
 // report lines. A failed proof ends the process with status 1 ("PROVE FAILED: " on standard
 // error); a failed check is a fatal stop.
-ProvedInput prove_and_report(std::string_view label, std::span<const uint8_t> input);
+ProvedInput prove_and_report(std::string_view label, std::vector<uint8_t> input);
 
 }  // namespace ornix

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "binfmt/program_binary.h"
@@ -56,11 +59,24 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+// How long a run may take before it counts as hung, and an optional address-space limit.
+struct Limits {
+  int seconds = 300;
+  uint64_t address_space_mb = 0;  // 0: none
+};
+
+// AddressSanitizer reserves far more address space than any limit here allows.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressLimitsApply = false;
+#else
+constexpr bool kAddressLimitsApply = true;
+#endif
+
 // Runs the executable with exactly `env` as its environment. Standard output and error go to
 // files (merged into one when asked); standard input is /dev/null; `closed` descriptors are
-// closed in the child.
+// closed in the child. A run past its time limit is killed and fails the test.
 Outcome run_ornix(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir,
-                  bool merge = false, const std::vector<int>& closed = {}, int stdout_fd = -1) {
+                  bool merge = false, const std::vector<int>& closed = {}, int stdout_fd = -1, Limits limits = {}) {
   const fs::path out_path = dir / "stdout.txt";
   const fs::path err_path = dir / "stderr.txt";
   posix_spawn_file_actions_t actions;
@@ -76,7 +92,11 @@ Outcome run_ornix(const std::vector<std::string>& args, const std::vector<std::s
     posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
 
-  std::vector<std::string> argv_s = {ORNIX_EXE};
+  // A limit is set by a shell that then becomes the executable.
+  std::vector<std::string> argv_s;
+  if (limits.address_space_mb != 0)
+    argv_s = {"/bin/sh", "-c", "ulimit -v \"$0\" && exec \"$@\"", std::to_string(limits.address_space_mb * 1024)};
+  argv_s.push_back(ORNIX_EXE);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argv_s) argv.push_back(a.data());
@@ -88,14 +108,25 @@ Outcome run_ornix(const std::vector<std::string>& args, const std::vector<std::s
 
   pid_t pid = 0;
   Outcome run;
-  const int rc = posix_spawn(&pid, ORNIX_EXE, &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     ADD_FAILURE() << "posix_spawn failed: " << rc;
     return run;
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  for (;;) {
+    const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+    if (done == pid || (done < 0 && errno != EINTR)) break;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "still running after " << limits.seconds << " s: killed";
+      kill(pid, SIGKILL);
+      while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+      }
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
   if (stdout_fd < 0) run.out = slurp(out_path);
@@ -189,6 +220,7 @@ struct Case {
   std::vector<std::string> err_has = {};
   std::vector<std::string> err_lacks = {};
   bool merge = false;
+  Limits limits = {};
 };
 
 class HostCli : public testing::Test {
@@ -226,6 +258,17 @@ class HostCli : public testing::Test {
     std::vector<uint8_t> journal(128, 0);
     write_receipt(root_ / "other-image.receipt", fake_receipt(journal, Digest{{1, 2, 3, 4, 5, 6, 7, 8}}));
     vars_["{root}"] = root_.string();
+
+    // The shared receipt followed by more data: one zero word, 4000 bytes, and 3 GiB of zeros
+    // that take no disk space (a sparse file).
+    const std::string good = slurp(vars_["{good}"]);
+    spit(root_ / "trailing-word.receipt", good + std::string(4, '\0'));
+    spit(root_ / "trailing-4000.receipt", good + std::string(4000, '\x5a'));
+    spit(root_ / "trailing-3g.receipt", good);
+    fs::resize_file(root_ / "trailing-3g.receipt", good.size() + (uint64_t{3} << 30));
+    // A FIFO that no one writes to, and an empty input.
+    if (::mkfifo((root_ / "fifo").c_str(), 0666) != 0) setup_error_ += "mkfifo failed\n";
+    spit(root_ / "empty.txt", "");
   }
   static void TearDownTestSuite() { fs::remove_all(root_); }
   // A failed suite set-up fails every test (a skip would count as a pass).
@@ -239,13 +282,14 @@ class HostCli : public testing::Test {
 
   void check(const Case& c) {
     SCOPED_TRACE(c.name);
+    if (c.limits.address_space_mb != 0 && !kAddressLimitsApply) return;
     const fs::path dir = root_ / c.name;
     fs::create_directories(dir);
     vars_["{dir}"] = dir.string();
     std::vector<std::string> args, env;
     for (const auto& a : c.args) args.push_back(subst(a));
     for (const auto& e : c.env) env.push_back(subst(e));
-    const Outcome run = run_ornix(args, env, dir, c.merge);
+    const Outcome run = run_ornix(args, env, dir, c.merge, {}, -1, c.limits);
     EXPECT_EQ(run.status, c.status) << "stdout:\n" << run.out << "stderr:\n" << run.err;
     const std::vector<std::string> got = lines_of(run.out);
     std::vector<std::string> want;
@@ -305,6 +349,9 @@ TEST_F(HostCli, PatternModes) {
       {"argument-not-utf8", {"\xff"}, {kDev}, 101, {}, {"argument 1 is not valid UTF-8"}},
       {"too-large-for-the-guest", {"4294967296"}, {kDev}, 1, {}, {"input too large: 4294967296 bytes"}},
       {"largest-u64-too-large", {"18446744073709551615"}, {kDev}, 1, {}, {"input too large"}},
+      // 64 MiB of pattern and 256 MiB of encoded guest input do not fit in 256 MiB.
+      {"out-of-memory", {"67108864"}, {kDev}, 1, {}, {"out of memory: a memory allocation failed"}, {}, false,
+       {60, 256}},
   };
   for (const auto& c : cases) check(c);
 }
@@ -360,8 +407,37 @@ TEST_F(HostCli, ProveFile) {
        report("prove-file {input}", 23, "{hgood}"), {"write receipt failed: "}},
       {"not-proved-without-dev-mode", {"prove-file", "{input}", "{dir}/out.receipt"}, {}, 1, {},
        {"--- prove-file {input} ---\nPROVE FAILED: "}},
+      {"empty-input", {"prove-file", "{root}/empty.txt", "{dir}/out.receipt"}, {kDev}, 0,
+       with(report("prove-file {root}/empty.txt", 0, sha256_hex("")), {"receipt_written: {dir}/out.receipt"})},
+      // Reading a FIFO or a device would block or never end: only regular files are read.
+      {"input-is-fifo", {"prove-file", "{root}/fifo", "{dir}/out"}, {kDev}, 1, {},
+       {"read input failed: not a regular file"}, {}, false, {20}},
+      {"input-is-device", {"prove-file", "/dev/zero", "{dir}/out"}, {kDev}, 1, {},
+       {"read input failed: not a regular file"}, {}, false, {20}},
+      // What stands at the output path is replaced only when it is a regular file.
+      {"output-is-fifo", {"prove-file", "{input}", "{root}/fifo"}, {kDev}, 1,
+       report("prove-file {input}", 23, "{hgood}"),
+       {"write receipt failed: the target exists and is not a regular file"}, {}, false, {20}},
+      {"profile-to-fifo", {"prove-file", "{input}", "{dir}/out"}, {kDev, "ORNIX_PPROF_OUT={root}/fifo"}, 1, {},
+       {"PROVE FAILED: ", "the target exists and is not a regular file"}, {}, false, {20}},
+      {"output-through-link", {"prove-file", "{input}", "{dir}/link.receipt"}, {kDev}, 0,
+       with(report("prove-file {input}", 23, "{hgood}"), {"receipt_written: {dir}/link.receipt"})},
+      {"output-name-of-255-bytes", {"prove-file", "{input}", "{dir}/" + std::string(255, 'r')}, {kDev}, 0,
+       with(report("prove-file {input}", 23, "{hgood}"), {"receipt_written: {dir}/" + std::string(255, 'r')})},
   };
+  // The link names a file whose permission bits the new receipt keeps.
+  const fs::path link_dir = root_ / "output-through-link";
+  fs::create_directories(link_dir);
+  spit(link_dir / "real.receipt", "old");
+  fs::permissions(link_dir / "real.receipt", fs::perms(0640));
+  fs::create_symlink("real.receipt", link_dir / "link.receipt");
   for (const auto& c : cases) check(c);
+  EXPECT_EQ(slurp(root_ / "empty-input" / "out.receipt").empty(), false);
+  EXPECT_TRUE(fs::is_fifo(root_ / "fifo"));
+  EXPECT_TRUE(fs::is_symlink(link_dir / "link.receipt"));
+  EXPECT_EQ(slurp(link_dir / "real.receipt"), slurp(vars_["{good}"]));
+  EXPECT_EQ(fs::status(link_dir / "real.receipt").permissions(), fs::perms(0640));
+  EXPECT_EQ(slurp(root_ / "output-name-of-255-bytes" / std::string(255, 'r')), slurp(vars_["{good}"]));
   EXPECT_EQ(slurp(root_ / "writes-receipt" / "out.receipt"), slurp(vars_["{good}"]));
   EXPECT_FALSE(fs::exists(root_ / "not-proved-without-dev-mode" / "out.receipt"));
   // A failed write leaves no temporary file behind.
@@ -392,8 +468,22 @@ TEST_F(HostCli, VerifyFile) {
       {"usage", {"verify-file", "{good}"}, {kDev}, 101, {}, {"verify-file <receipt> <expected_hex>"}},
       {"missing-receipt", {"verify-file", "{dir}/nothing", "{hgood}"}, {kDev}, 1, {},
        {"read receipt failed: No such file or directory"}},
-      {"not-word-aligned", {"verify-file", "{root}/five.receipt", "{hgood}"}, {kDev}, 101, {},
-       {"receipt byte length not word-aligned"}},
+      // A length that is not whole words, or data after the receipt, does not decode.
+      {"not-word-aligned", {"verify-file", "{root}/five.receipt", "{hgood}"}, {kDev}, 2, {},
+       {"deserialize receipt failed: receipt byte length not word-aligned"}},
+      {"trailing-word", {"verify-file", "{root}/trailing-word.receipt", "{hgood}"}, {kDev}, 2, {},
+       {"deserialize receipt failed: Custom(\"trailing data after the receipt at word 304\")"}},
+      {"trailing-4000-bytes", {"verify-file", "{root}/trailing-4000.receipt", "{hgood}"}, {kDev}, 2, {},
+       {"deserialize receipt failed: Custom(\"trailing data after the receipt at word 304\")"}},
+      // Data after the receipt is found without reading all of it: 3 GiB of zeros after it
+      // take neither the memory nor the time to read them.
+      {"trailing-3-gib", {"verify-file", "{root}/trailing-3g.receipt", "{hgood}"}, {kDev}, 2, {},
+       {"deserialize receipt failed: Custom(\"trailing data after the receipt at word 304\")"}, {}, false,
+       {10, 256}},
+      {"receipt-is-device", {"verify-file", "/dev/zero", "{hgood}"}, {kDev}, 1, {},
+       {"read receipt failed: not a regular file"}, {}, false, {20}},
+      {"receipt-is-fifo", {"verify-file", "{root}/fifo", "{hgood}"}, {kDev}, 1, {},
+       {"read receipt failed: not a regular file"}, {}, false, {20}},
       {"empty-receipt", {"verify-file", "{root}/empty.receipt", "{hgood}"}, {kDev}, 2, {},
        {"deserialize receipt failed: DeserializeUnexpectedEnd"}},
       {"journal-not-word-aligned", {"verify-file", "{root}/short-journal.receipt", "{hgood}"}, {kDev}, 2, {},

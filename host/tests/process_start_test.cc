@@ -4,6 +4,8 @@
 
 #include <csignal>
 #include <cstdint>
+#include <thread>
+#include <vector>
 
 namespace ornix {
 namespace {
@@ -39,6 +41,34 @@ TEST(StackOverflowGuard, OtherFaultsKeepTheirSignal) {
         *bad = 1;
       },
       testing::KilledBySignal(SIGSEGV), "");
+}
+
+// AddressSanitizer's allocator ends the process itself when an allocation fails.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAllocatorReportsItself = true;
+#else
+constexpr bool kAllocatorReportsItself = false;
+#endif
+
+char* volatile g_sink = nullptr;
+
+// An allocation that cannot succeed, on the main thread and on another one.
+TEST(OutOfMemoryHandler, FailedAllocationEndsWithStatus1AndMessage) {
+  if (kAllocatorReportsItself) GTEST_SKIP() << "the sanitizer's allocator handles failed allocations";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  static volatile size_t huge = size_t{1} << 62;
+  EXPECT_EXIT(
+      {
+        install_out_of_memory_handler();
+        g_sink = new char[huge];
+      },
+      testing::ExitedWithCode(1), "out of memory: a memory allocation failed");
+  EXPECT_EXIT(
+      {
+        install_out_of_memory_handler();
+        std::thread([] { g_sink = std::vector<char>(huge).data(); }).join();
+      },
+      testing::ExitedWithCode(1), "out of memory: a memory allocation failed");
 }
 
 }  // namespace

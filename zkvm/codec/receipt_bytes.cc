@@ -169,7 +169,11 @@ ByteResult<Receipt> deserialize_receipt(ByteReader& r) { return receipt_schema::
 
 ByteResult<Receipt> deserialize_receipt_from_bytes(std::span<const uint8_t> bytes) {
   ByteReader r(bytes);
-  return deserialize_receipt(r);
+  auto receipt = deserialize_receipt(r);
+  if (receipt && r.remaining() != 0)
+    return ByteCodecError::message("trailing data after the receipt at byte " +
+                                   std::to_string(bytes.size() - r.remaining()));
+  return receipt;
 }
 
 }  // namespace ornix

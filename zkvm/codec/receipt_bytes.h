@@ -49,7 +49,9 @@ ByteResult<InnerReceipt<Unknown>> deserialize_inner_assumption_receipt(ByteReade
 // The payload after the Composite variant index.
 ByteResult<CompositeReceipt> deserialize_composite_receipt(ByteReader& r);
 ByteResult<Receipt> deserialize_receipt(ByteReader& r);
-// One receipt from the front of `bytes`; bytes after it are ignored.
+// A receipt that takes up all of `bytes`: bytes after it are an error ("trailing data after
+// the receipt at byte N").
+// deserialize_receipt reads one from the front of a longer message.
 ByteResult<Receipt> deserialize_receipt_from_bytes(std::span<const uint8_t> bytes);
 
 }  // namespace ornix

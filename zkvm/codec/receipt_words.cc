@@ -30,7 +30,11 @@ std::vector<uint32_t> receipt_to_words(const Receipt& receipt) {
 
 WordResult<Receipt> receipt_from_words(std::span<const uint32_t> words) {
   WordReader r(words);
-  return receipt_schema::read_receipt(r);
+  auto receipt = receipt_schema::read_receipt(r);
+  if (receipt && r.remaining() != 0)
+    return WordCodecError::custom("trailing data after the receipt at word " +
+                                  std::to_string(words.size() - r.remaining()));
+  return receipt;
 }
 
 WordResult<std::array<uint8_t, 32>> journal_decode_bytes32(const Journal& journal) {

@@ -13,8 +13,9 @@ namespace ornix {
 
 // The words of a receipt; the vector starts with room for 408 words.
 std::vector<uint32_t> receipt_to_words(const Receipt& receipt);
-// Reads one receipt from the front of `words`; words after it are ignored. Composite receipts
-// nested deeper than kMaxCompositeNesting are refused.
+// Reads a receipt that takes up all of `words`: words after it are an error (Custom, "trailing
+// data after the receipt at word N"), so nothing in a receipt file goes unread. Composite receipts nested deeper than
+// kMaxCompositeNesting are refused.
 WordResult<Receipt> receipt_from_words(std::span<const uint32_t> words);
 
 // The journal as 32 byte-valued words (read as little-endian words); its length must be a

@@ -35,10 +35,21 @@ TEST(ByteCodec, EveryReceiptKindRoundTripsAtItsComputedSize) {
     auto back = deserialize_receipt_from_bytes(bytes);
     ASSERT_TRUE(back.ok()) << back.error().to_string();
     EXPECT_EQ(*back, receipt);
-    bytes.insert(bytes.end(), {1, 2, 3});  // bytes after the receipt are ignored
-    auto again = deserialize_receipt_from_bytes(bytes);
-    ASSERT_TRUE(again.ok());
-    EXPECT_EQ(*again, receipt);
+    // Bytes after the receipt are an error, whatever they hold.
+    for (const std::vector<uint8_t>& tail :
+         {std::vector<uint8_t>{0}, std::vector<uint8_t>{1, 2, 3}, std::vector<uint8_t>(4000, 0)}) {
+      std::vector<uint8_t> longer = bytes;
+      longer.insert(longer.end(), tail.begin(), tail.end());
+      EXPECT_EQ(error_text(deserialize_receipt_from_bytes(longer)),
+                "trailing data after the receipt at byte " + std::to_string(bytes.size()));
+    }
+    // A receipt inside a longer message is read from its front.
+    const std::vector<uint8_t> message = cat({bytes, {9, 9}});
+    ByteReader r(message);
+    auto front = deserialize_receipt(r);
+    ASSERT_TRUE(front.ok());
+    EXPECT_EQ(*front, receipt);
+    EXPECT_EQ(r.remaining(), 2u);
   }
   for (const auto& a : testing::composite_with_assumptions().assumption_receipts) {
     std::vector<uint8_t> bytes = serialize_inner_receipt_exact(a);

@@ -2,9 +2,13 @@
 // the journal writer.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 
 #include "zkvm/host/server/exec/executor_env.h"
 
@@ -32,9 +36,74 @@ TEST(ExecutorEnvBuilder, InputIsWordsOfTheValues) {
   std::vector<uint8_t> expected = {2, 0, 0, 0, 0xB1, 0, 0, 0, 0xB2, 0, 0, 0};
   for (uint8_t d : digest) expected.insert(expected.end(), {d, 0, 0, 0});
   EXPECT_EQ(env->input.size(), 140u);
-  EXPECT_EQ(env->input, expected);
+  EXPECT_EQ(std::vector<uint8_t>(env->input.begin(), env->input.end()), expected);
   auto fd0 = env->posix_io.borrow()->read_fds.at(0);
   EXPECT_EQ(read_all(*fd0.borrow_mut()), expected);
+}
+
+TEST(ExecutorEnvBuilder, ByteVectorsInEveryForm) {
+  const std::vector<uint8_t> two = {0xFF, 0x00};
+  const uint8_t raw[3] = {1, 2, 3};
+  struct Case {
+    std::string name;
+    std::function<Status(ExecutorEnvBuilder&)> write;
+    std::vector<uint8_t> words;
+  };
+  const auto ok = [](const auto& r) -> Status {
+    if (!r) return r.error();
+    return {};
+  };
+  const Case cases[] = {
+      {"empty-vector", [&](auto& b) { return ok(b.write(std::vector<uint8_t>{})); }, {0, 0, 0, 0}},
+      {"empty-span", [&](auto& b) { return ok(b.write(std::span<const uint8_t>())); }, {0, 0, 0, 0}},
+      {"vector", [&](auto& b) { return ok(b.write(two)); }, {2, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}},
+      {"span", [&](auto& b) { return ok(b.write(std::span<const uint8_t>(raw))); },
+       {3, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}},
+      {"after-a-word-and-reserved",
+       [&](auto& b) {
+         b.reserve_input(1 << 10);
+         if (auto w = b.write(uint32_t{0x01020304}); !w) return Status(w.error());
+         return ok(b.write(two));
+       },
+       {4, 3, 2, 1, 2, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    ExecutorEnvBuilder b;
+    ASSERT_TRUE(c.write(b).ok()) << c.name;
+    Result<ExecutorEnv> env = b.build();
+    ASSERT_TRUE(env.ok()) << c.name;
+    EXPECT_EQ(std::vector<uint8_t>(env->input.begin(), env->input.end()), c.words) << c.name;
+    EXPECT_EQ(read_all(*env->posix_io.borrow()->read_fds.at(0).borrow_mut()), c.words) << c.name;
+  }
+}
+
+// Builds an environment over `input` with the address space limited to what is in use plus
+// one and a half times the encoded input, and reads it back: the status says which step failed.
+int build_under_address_limit(const std::vector<uint8_t>& input) {
+  const size_t encoded = 4 * (input.size() + 1);
+  long pages = 0;
+  FILE* statm = std::fopen("/proc/self/statm", "r");
+  if (statm == nullptr || std::fscanf(statm, "%ld", &pages) != 1) return 2;
+  std::fclose(statm);
+  const rlim_t in_use = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+  const rlimit limit{in_use + encoded + encoded / 2, in_use + encoded + encoded / 2};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 3;
+  ExecutorEnvBuilder b;
+  if (!b.write(input).ok()) return 4;
+  Result<ExecutorEnv> env = b.build();
+  if (!env.ok() || env->input.size() != encoded) return 5;
+  uint8_t head[8];
+  auto fd0 = env->posix_io.borrow()->read_fds.at(0);
+  if (fd0.borrow_mut()->read(head).value() != 8 || head[4] != 0xA5 || head[5] != 0) return 6;
+  return 0;
+}
+
+// The encoded input is four times the input's size; the builder and the built environment
+// hold it once, shared with descriptor 0, with no word vector or copy between. Checked in a
+// child process under an address-space limit that a second copy would exceed.
+TEST(ExecutorEnvBuilder, HoldsTheEncodedInputOnce) {
+  const std::vector<uint8_t> input(size_t{32} << 20, 0xA5);
+  EXPECT_EXIT(_exit(build_under_address_limit(input)), testing::ExitedWithCode(0), "");
 }
 
 TEST(ExecutorEnvBuilder, EmptyInputLeavesAnEmptyReaderAndStandardStreams) {
@@ -46,6 +115,23 @@ TEST(ExecutorEnvBuilder, EmptyInputLeavesAnEmptyReaderAndStandardStreams) {
   EXPECT_TRUE(table->write_fds.contains(1));
   EXPECT_TRUE(table->write_fds.contains(2));
   EXPECT_FALSE(table->write_fds.contains(3));
+}
+
+// Reads of any size, empty ones (whose buffer pointer is null) among them, over no bytes and
+// over some.
+TEST(BytesReader, ReadsInPiecesOfAnySize) {
+  const std::vector<uint8_t> five = {1, 2, 3, 4, 5};
+  for (const std::vector<uint8_t>& bytes : {std::vector<uint8_t>{}, five}) {
+    BytesReader r{SharedBytes(bytes)};
+    std::vector<uint8_t> got;
+    for (size_t want : {size_t{0}, size_t{2}, size_t{0}, size_t{9}, size_t{0}, size_t{1}}) {
+      std::vector<uint8_t> buf(want);
+      const size_t n = r.read(buf).value();
+      ASSERT_LE(n, want);
+      got.insert(got.end(), buf.begin(), buf.begin() + static_cast<ptrdiff_t>(n));
+    }
+    EXPECT_EQ(got, bytes);
+  }
 }
 
 TEST(ExecutorEnvBuilder, KeccakPo2FromTheEnvironment) {

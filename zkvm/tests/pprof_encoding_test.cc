@@ -1,18 +1,13 @@
 // The pprof encoding: the bytes of the file head, string table, mappings, samples and the
 // leaving out of default fields; and the writing of the profile file.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "zkvm/codec/protobuf_wire.h"
 #include "zkvm/host/server/exec/profiler/pprof_encode.h"
-#include "zkvm/host/server/exec/profiler/profile_file.h"
 #include "zkvm/host/server/exec/profiler/profile_record.h"
 
 namespace ornix::profiler {
@@ -127,56 +122,6 @@ TEST(PprofEncoding, ScalarFieldsAfterTheStringTable) {
   const Bytes tail = {0x38, 0x01, 0x48, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
                       0x5A, 0x00, 0x60, 0x03, 0x6A, 0x02, 0x01, 0x02, 0x70, 0x01};
   EXPECT_EQ(encode_pprof(p), cat({kHead, kStrings, tail}));
-}
-
-// ---- the profile file
-
-class ProfileFile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/ornix-pprof-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::vector<std::string> entries() const {
-    std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir_)) out.push_back(e.path().filename());
-    std::sort(out.begin(), out.end());
-    return out;
-  }
-  static Bytes read(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-  }
-  std::string dir_;
-};
-
-TEST_F(ProfileFile, ReplacesAnExistingFileWhole) {
-  const std::string path = dir_ + "/guest.pb";
-  { std::ofstream(path) << std::string(1000, 'x'); }
-  const Bytes bytes = {1, 2, 3};
-  ASSERT_TRUE(write_file_replacing(path, bytes).ok());
-  EXPECT_EQ(read(path), bytes);
-  EXPECT_EQ(entries(), std::vector<std::string>{"guest.pb"});  // no temporary file is left
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  const mode_t mask = umask(0);
-  umask(mask);
-  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
-}
-
-TEST_F(ProfileFile, FailuresLeaveNothingBehind) {
-  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0777), 0);
-  const std::string paths[] = {"", dir_ + "/sub", dir_ + "/sub/", dir_ + "/missing/guest.pb"};
-  for (const std::string& path : paths) {
-    const Status st = write_file_replacing(path, Bytes{1});
-    ASSERT_FALSE(st.ok()) << "'" << path << "'";
-    EXPECT_FALSE(st.error().message().empty());
-    EXPECT_TRUE(st.error().context().empty());
-  }
-  EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
-  EXPECT_TRUE(std::filesystem::is_empty(dir_ + "/sub"));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ namespace nr = syscall_name;
 
 ExecutorEnv env_with_stdin(std::vector<uint8_t> input) {
   ExecutorEnv env = default_executor_env();
-  env.posix_io.borrow_mut()->set_stdin_bytes(std::move(input));
+  env.posix_io.borrow_mut()->set_stdin_bytes(SharedBytes(std::move(input)));
   return env;
 }
 

@@ -29,11 +29,14 @@ TEST(WordCodec, EveryReceiptKindRoundTrips) {
     auto back = receipt_from_words(words);
     ASSERT_TRUE(back.ok()) << back.error().debug_string();
     EXPECT_EQ(*back, receipt);
-    // Words after a complete receipt are ignored.
-    words.insert(words.end(), {7, 7, 7});
-    auto again = receipt_from_words(words);
-    ASSERT_TRUE(again.ok());
-    EXPECT_EQ(*again, receipt);
+    // Words after a complete receipt are an error, whatever they hold.
+    for (const std::vector<uint32_t>& tail : {std::vector<uint32_t>{0}, std::vector<uint32_t>{7, 7, 7},
+                                              std::vector<uint32_t>(1000, 0)}) {
+      std::vector<uint32_t> longer = words;
+      longer.insert(longer.end(), tail.begin(), tail.end());
+      EXPECT_EQ(decode_error(longer),
+                "Custom(\"trailing data after the receipt at word " + std::to_string(words.size()) + "\")");
+    }
   }
 }
 

@@ -18,6 +18,7 @@ void compress_blocks(Sha256State& state, const uint8_t* blocks, size_t count) {
 }
 
 void Sha256Stream::update(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;  // its data pointer may be null, which memcpy must not see
   total_bytes_ += bytes.size();
   const uint8_t* p = bytes.data();
   size_t n = bytes.size();

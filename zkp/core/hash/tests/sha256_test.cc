@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "zkp/core/hash/sha256_impl.h"
 #include "zkp/core/hash/tests/openssl_sha256.h"
@@ -42,6 +44,33 @@ TEST(Sha256Test, PaddingBoundariesMatchOpenSsl) {
     const auto msg = pattern_bytes(n);
     EXPECT_EQ(sha256_hash_bytes(msg), openssl_sha256(msg)) << n;
   }
+}
+
+// A message fed in pieces, empty pieces (whose data pointer is null) among them, at every
+// fill of the block buffer: the digest is that of the whole message.
+TEST(Sha256Test, StreamInPiecesWithEmptyOnes) {
+  struct Case {
+    size_t length;
+    std::vector<size_t> pieces;  // lengths, 0 for an empty piece; the rest follows in one
+  };
+  const Case cases[] = {
+      {0, {0}}, {0, {0, 0, 0}}, {1, {0, 1, 0}}, {64, {0, 64, 0}}, {100, {10, 0, 54, 0, 0, 36}},
+      {200, {63, 0, 1, 0, 65, 0}}, {130, {64, 0, 64, 0, 2}},
+  };
+  for (const Case& c : cases) {
+    const auto msg = pattern_bytes(c.length);
+    sha256_detail::Sha256Stream stream;
+    size_t at = 0;
+    for (size_t n : c.pieces) {
+      stream.update(n == 0 ? std::span<const uint8_t>() : std::span(msg).subspan(at, n));
+      at += n;
+    }
+    stream.update(std::span(msg).subspan(at));
+    EXPECT_EQ(stream.finish(), openssl_sha256(msg)) << c.length;
+  }
+  // The whole-message function over an empty span with no data.
+  EXPECT_EQ(sha256_hash_bytes(std::span<const uint8_t>()).to_hex(),
+            "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
 TEST(Sha256Test, CompressionMatchesOpenSslFromAnyState) {

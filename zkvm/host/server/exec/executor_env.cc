@@ -47,15 +47,24 @@ ExecutorEnvBuilder::ExecutorEnvBuilder() : env_(default_executor_env()) {}
 // The words go in as little-endian bytes in one block: a copy on little-endian hosts. Growing
 // by resize keeps the vector's geometric growth across many writes.
 void ExecutorEnvBuilder::append_words(std::span<const uint32_t> words) {
-  const size_t start = env_.input.size();
-  env_.input.resize(start + 4 * words.size());
-  uint8_t* out = env_.input.data() + start;
+  const size_t start = input_.size();
+  input_.resize(start + 4 * words.size());
+  uint8_t* out = input_.data() + start;
   if constexpr (std::endian::native == std::endian::little) {
     if (!words.empty()) std::memcpy(out, words.data(), 4 * words.size());
   } else {
     for (uint32_t w : words)
       for (int k = 0; k < 4; ++k) *out++ = static_cast<uint8_t>(w >> (8 * k));
   }
+}
+
+void ExecutorEnvBuilder::append_byte_vector(std::span<const uint8_t> bytes) {
+  const size_t at = input_.size();
+  input_.resize(at + 4 * (1 + bytes.size()));  // zero-filled: each byte's three upper bytes
+  uint8_t* out = input_.data() + at;
+  const uint64_t count = bytes.size();
+  for (int k = 0; k < 4; ++k) out[k] = static_cast<uint8_t>(count >> (8 * k));
+  for (size_t i = 0; i < bytes.size(); ++i) out[4 * (i + 1)] = bytes[i];
 }
 
 Result<uint32_t> parse_keccak_po2(std::string_view text) {
@@ -88,6 +97,8 @@ std::optional<std::string> utf8_env(const char* name) {
 Result<ExecutorEnv> ExecutorEnvBuilder::build() {
   ExecutorEnv env = std::move(env_);
   env_ = default_executor_env();
+  env.input = SharedBytes(std::move(input_));
+  input_ = std::vector<uint8_t>();
   if (!env.input.empty()) env.posix_io.borrow_mut()->set_stdin_bytes(env.input);
   if (!env.pprof_out) {
     if (auto out = utf8_env("ORNIX_PPROF_OUT")) env.pprof_out = std::move(out);

@@ -10,6 +10,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <tuple>
 #include <variant>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "zkvm/codec/word_codec.h"
 #include "zkvm/host/server/exec/keccak_request.h"
 #include "zkvm/host/server/exec/posix_io.h"
+#include "zkvm/host/server/exec/shared_bytes.h"
 #include "zkvm/host/server/exec/shared_cell.h"
 
 namespace ornix {
@@ -69,7 +72,7 @@ struct ExecutorEnv {
   std::optional<uint64_t> session_limit;  // user cycles of the whole run
   std::optional<WkprNonce> work_nonce;    // base of each segment's nonce (its segment is ignored)
   std::vector<std::string> args;
-  std::vector<uint8_t> input;             // the contents of descriptor 0 once built
+  SharedBytes input;                      // the contents of descriptor 0 once built (shared with it)
   rv32im::TraceCallbacks trace;
   std::optional<std::string> pprof_out;
   SegmentPath segment_path;
@@ -101,18 +104,28 @@ class ExecutorEnvBuilder {
   template <typename T>
   Result<ExecutorEnvBuilder*> write(const T& value) {
     ORNIX_TRY(check_encodable(value));
-    std::vector<uint32_t> words;
-    WordWriter w(words);
-    encode_input(w, value);
-    append_words(words);
+    if constexpr (std::is_convertible_v<const T&, std::span<const uint8_t>> && !requires { std::tuple_size<T>::value; }) {
+      append_byte_vector(value);  // straight into the input, without a word vector between
+    } else {
+      std::vector<uint32_t> words;
+      WordWriter w(words);
+      encode_input(w, value);
+      append_words(words);
+    }
     return this;
   }
+
+  // Makes room for `bytes` bytes of input in all, so that the writes up to that size allocate
+  // once.
+  void reserve_input(uint64_t bytes) { input_.reserve(static_cast<size_t>(bytes)); }
+  // The input written so far (it moves into the environment at build).
+  std::span<const uint8_t> input() const { return input_; }
 
   // The environment under construction, for the fields that have no setter of their own.
   ExecutorEnv& env() { return env_; }
 
-  // Takes the environment out (the builder is left fresh) and completes it: descriptor 0 over
-  // the input, ORNIX_PPROF_OUT and ORNIX_KECCAK_PO2 from the process environment.
+  // Takes the environment out (the builder is left fresh) and completes it: the input (taken
+  // over, not copied) and descriptor 0 over the same bytes, ORNIX_PPROF_OUT and ORNIX_KECCAK_PO2 from the process environment.
   Result<ExecutorEnv> build();
 
  private:
@@ -127,8 +140,10 @@ class ExecutorEnvBuilder {
     return {};
   }
   void append_words(std::span<const uint32_t> words);
+  void append_byte_vector(std::span<const uint8_t> bytes);
 
   ExecutorEnv env_;
+  std::vector<uint8_t> input_;  // becomes env.input at build
 };
 
 // A fresh environment's fields: the standard descriptors, empty tables.

@@ -25,6 +25,7 @@ Status GuestWriter::write_all(std::span<const uint8_t> bytes) {
 
 Result<size_t> BytesReader::read(std::span<uint8_t> buf) {
   const size_t n = std::min(buf.size(), bytes_.size() - pos_);
+  if (n == 0) return size_t{0};  // either pointer may be null then
   std::memcpy(buf.data(), bytes_.data() + pos_, n);
   pos_ += n;
   return n;
@@ -68,13 +69,13 @@ Result<size_t> PipeWriter::write(std::span<const uint8_t> bytes) {
 
 PosixIoTable PosixIoTable::standard() {
   PosixIoTable t;
-  t.read_fds.emplace(0, SharedCell<GuestReader>::make<BytesReader>(std::vector<uint8_t>{}));
+  t.read_fds.emplace(0, SharedCell<GuestReader>::make<BytesReader>(SharedBytes()));
   t.write_fds.emplace(1, SharedCell<GuestWriter>::make<StdStreamWriter>(1));
   t.write_fds.emplace(2, SharedCell<GuestWriter>::make<StdStreamWriter>(2));
   return t;
 }
 
-void PosixIoTable::set_stdin_bytes(std::vector<uint8_t> bytes) {
+void PosixIoTable::set_stdin_bytes(SharedBytes bytes) {
   read_fds.insert_or_assign(0, SharedCell<GuestReader>::make<BytesReader>(std::move(bytes)));
 }
 

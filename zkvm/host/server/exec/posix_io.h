@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/error.h"
+#include "zkvm/host/server/exec/shared_bytes.h"
 #include "zkvm/host/server/exec/shared_cell.h"
 
 namespace ornix {
@@ -40,14 +41,14 @@ class GuestWriter {
   Status write_all(std::span<const uint8_t> bytes);
 };
 
-// An in-memory reader over a byte vector.
+// An in-memory reader over shared bytes.
 class BytesReader final : public GuestReader {
  public:
-  explicit BytesReader(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit BytesReader(SharedBytes bytes) : bytes_(std::move(bytes)) {}
   Result<size_t> read(std::span<uint8_t> buf) override;
 
  private:
-  std::vector<uint8_t> bytes_;
+  SharedBytes bytes_;
   size_t pos_ = 0;
 };
 
@@ -114,8 +115,8 @@ struct PosixIoTable {
   // 0: an empty in-memory reader; 1 and 2: the process's standard output and error.
   static PosixIoTable standard();
 
-  // Descriptor 0 becomes an in-memory reader over the bytes.
-  void set_stdin_bytes(std::vector<uint8_t> bytes);
+  // Descriptor 0 becomes an in-memory reader over the bytes (shared, not copied).
+  void set_stdin_bytes(SharedBytes bytes);
   // Descriptor 3 becomes a JournalWriter over the buffer.
   void set_journal_writer(SharedJournal journal);
 };

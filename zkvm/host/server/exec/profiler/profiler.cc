@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/replace_file.h"
 #include "common/utf8.h"
 #include "zkvm/host/server/exec/profiler/call_tracker.h"
 #include "zkvm/host/server/exec/profiler/dwarf_image.h"
@@ -11,7 +12,6 @@
 #include "zkvm/host/server/exec/profiler/line_context.h"
 #include "zkvm/host/server/exec/profiler/pprof_encode.h"
 #include "zkvm/host/server/exec/profiler/profile_assembly.h"
-#include "zkvm/host/server/exec/profiler/profile_file.h"
 
 namespace ornix::profiler {
 

@@ -64,8 +64,8 @@ class Profiler final : public rv32im::TraceCallback {
   // once; a later call encodes the same profile again.
   std::vector<uint8_t> write_pprof_profile();
 
-  // write_pprof_profile, then replaces the file at `path` with the bytes (through a new file
-  // beside it, renamed into place). Fails with the operating system's error.
+  // write_pprof_profile, then replaces the file at `path` with the bytes (write_file_replacing:
+  // through a new file beside it, renamed into place). Fails with the operating system's error.
   Status write_profile(const std::string& path);
 
   // The frame that the profile shows for `key`, or nothing.

@@ -1,0 +1,112 @@
+#include "common/replace_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <random>
+
+namespace ornix {
+
+namespace {
+
+Error os_error(int err) { return Error(std::strerror(err)); }
+
+// Closes the descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The directory part of `path` with its final slash ("" for a bare name).
+std::string dir_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The path that the write replaces, after following symbolic links, and the mode of the file
+// found there (none when nothing is there yet).
+struct Target {
+  std::string path;
+  std::optional<mode_t> mode;
+};
+
+Result<Target> resolve_target(std::string path) {
+  constexpr int kMaxLinks = 40;  // as the kernel's own limit on a path walk
+  for (int links = 0;; ++links) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) {
+      if (errno == ENOENT) return Target{std::move(path), std::nullopt};
+      return os_error(errno);
+    }
+    if (!S_ISLNK(st.st_mode)) return Target{std::move(path), st.st_mode};
+    if (links == kMaxLinks) return os_error(ELOOP);
+    std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
+    const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
+    if (n < 0) return os_error(errno);
+    if (static_cast<size_t>(n) >= link.size()) return Error("the symbolic link changed while it was read");
+    link.resize(static_cast<size_t>(n));
+    path = link.front() == '/' ? link : dir_of(path) + link;
+  }
+}
+
+Status write_all(int fd, std::span<const uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return os_error(errno);
+    }
+    if (n == 0) return Error("failed to write whole buffer");
+    bytes = bytes.subspan(static_cast<size_t>(n));
+  }
+  return {};
+}
+
+// "<dir>/.ornix-<12 hex digits>": 19 bytes whatever the target's name.
+std::string temporary_name_in(const std::string& dir) {
+  static thread_local std::mt19937_64 random{std::random_device{}()};
+  char name[20];
+  std::snprintf(name, sizeof name, ".ornix-%012llx",
+                static_cast<unsigned long long>(random() & 0xFFFFFFFFFFFFull));
+  return dir + name;
+}
+
+Status write_temporary_then_rename(const Target& target, std::span<const uint8_t> bytes) {
+  std::string tmp;
+  Fd file;
+  for (int attempt = 0; file.fd < 0; ++attempt) {
+    tmp = temporary_name_in(dir_of(target.path));
+    file.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (file.fd < 0 && (errno != EEXIST || attempt == 16)) return os_error(errno);
+  }
+  Status st;
+  if (target.mode && ::fchmod(file.fd, *target.mode & 0777) != 0) st = os_error(errno);
+  if (st.ok()) st = write_all(file.fd, bytes);
+  if (st.ok() && ::fsync(file.fd) != 0) st = os_error(errno);
+  const int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0 && st.ok()) st = os_error(errno);
+  if (st.ok() && ::rename(tmp.c_str(), target.path.c_str()) != 0) st = os_error(errno);
+  if (!st.ok()) ::unlink(tmp.c_str());
+  return st;
+}
+
+}  // namespace
+
+Status write_file_replacing(const std::string& path, std::span<const uint8_t> bytes) {
+  if (path.empty()) return os_error(ENOENT);
+  if (path.back() == '/') return os_error(EISDIR);
+  ORNIX_ASSIGN_OR_RETURN(const Target target, resolve_target(path));
+  if (target.mode && S_ISDIR(*target.mode)) return os_error(EISDIR);
+  if (target.mode && !S_ISREG(*target.mode)) return Error("the target exists and is not a regular file");
+  return write_temporary_then_rename(target, bytes);
+}
+
+}  // namespace ornix

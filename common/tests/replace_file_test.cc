@@ -1,0 +1,199 @@
+#include "common/replace_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ornix {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<uint8_t>;
+
+class ReplaceFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/ornix-replace-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  std::vector<std::string> entries(const std::string& dir) const {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<std::string> entries() const { return entries(dir_); }
+  static Bytes read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  static void write(const std::string& path, const std::string& text, mode_t mode) {
+    std::ofstream(path) << text;
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+  }
+  static mode_t mode_of(const std::string& path) {
+    struct stat st{};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode;
+  }
+  std::string dir_;
+};
+
+TEST_F(ReplaceFile, ReplacesAnExistingFileWhole) {
+  const std::string path = dir_ + "/guest.pb";
+  { std::ofstream(path) << std::string(1000, 'x'); }
+  const Bytes bytes = {1, 2, 3};
+  ASSERT_TRUE(write_file_replacing(path, bytes).ok());
+  EXPECT_EQ(read(path), bytes);
+  EXPECT_EQ(entries(), std::vector<std::string>{"guest.pb"});  // no temporary file is left
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+}
+
+TEST_F(ReplaceFile, NewFileGetsTheUmaskedDefaultMode) {
+  const std::string path = dir_ + "/new.pb";
+  ASSERT_TRUE(write_file_replacing(path, Bytes{7}).ok());
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(mode_of(path) & 07777, 0666 & ~mask);
+  EXPECT_EQ(read(path), Bytes{7});
+}
+
+TEST_F(ReplaceFile, FailuresLeaveNothingBehind) {
+  ASSERT_EQ(mkdir((dir_ + "/sub").c_str(), 0777), 0);
+  const std::string paths[] = {"", dir_ + "/sub", dir_ + "/sub/", dir_ + "/missing/guest.pb"};
+  for (const std::string& path : paths) {
+    const Status st = write_file_replacing(path, Bytes{1});
+    ASSERT_FALSE(st.ok()) << "'" << path << "'";
+    EXPECT_FALSE(st.error().message().empty());
+    EXPECT_TRUE(st.error().context().empty());
+  }
+  EXPECT_EQ(entries(), std::vector<std::string>{"sub"});
+  EXPECT_TRUE(fs::is_empty(dir_ + "/sub"));
+}
+
+// What stands at the target decides what is written where: each case prepares the directory,
+// writes through `target`, and names the file that must then hold the bytes (or the error).
+TEST_F(ReplaceFile, WhatStandsAtTheTarget) {
+  const Bytes bytes = {9, 8, 7};
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& dir)> prepare;
+    std::string target;        // relative to the case's directory
+    std::string error;         // empty: the write succeeds
+    std::string holds_bytes;   // the file with the new content
+    mode_t mode = 0;           // its expected permission bits (0: not checked)
+    std::vector<std::string> links = {};  // entries that must still be symbolic links
+  };
+  const auto file = [](std::string name, mode_t mode) {
+    return [=](const std::string& dir) { write(dir + "/" + name, "old", mode); };
+  };
+  const auto link = [](std::string to, std::string name) {
+    return [=](const std::string& dir) { ASSERT_EQ(::symlink(to.c_str(), (dir + "/" + name).c_str()), 0); };
+  };
+  const auto both = [](auto a, auto b) {
+    return [=](const std::string& dir) {
+      a(dir);
+      b(dir);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"keeps-permission-bits", file("out", 0640), "out", "", "out", 0640},
+      {"keeps-executable-bit", file("out", 0751), "out", "", "out", 0751},
+      {"read-only-file", file("out", 0444), "out", "", "out", 0444},
+      {"relative-link", both(file("real", 0600), link("real", "out")), "out", "", "real", 0600, {"out"}},
+      {"absolute-link", [&](const std::string& dir) { file("real", 0604)(dir); link(dir + "/real", "out")(dir); },
+       "out", "", "real", 0604, {"out"}},
+      {"link-chain",
+       both(both(file("real", 0640), link("real", "mid")), link("mid", "out")), "out", "", "real", 0640,
+       {"out", "mid"}},
+      {"link-into-subdirectory",
+       [&](const std::string& dir) {
+         ASSERT_EQ(::mkdir((dir + "/d").c_str(), 0777), 0);
+         file("d/real", 0640)(dir);
+         link("d/real", "out")(dir);
+       },
+       "out", "", "d/real", 0640, {"out"}},
+      {"dangling-link-creates-its-file", link("made", "out"), "out", "", "made", 0, {"out"}},
+      {"link-loop", both(link("b", "a"), link("a", "b")), "a", std::strerror(ELOOP), ""},
+      {"directory", [](const std::string& dir) { ASSERT_EQ(::mkdir((dir + "/out").c_str(), 0777), 0); }, "out",
+       std::strerror(EISDIR), ""},
+      {"link-to-directory",
+       both([](const std::string& dir) { ASSERT_EQ(::mkdir((dir + "/d").c_str(), 0777), 0); }, link("d", "out")),
+       "out", std::strerror(EISDIR), ""},
+      {"fifo", [](const std::string& dir) { ASSERT_EQ(::mkfifo((dir + "/out").c_str(), 0666), 0); }, "out",
+       "the target exists and is not a regular file", ""},
+      {"link-to-fifo",
+       both([](const std::string& dir) { ASSERT_EQ(::mkfifo((dir + "/f").c_str(), 0666), 0); }, link("f", "out")),
+       "out", "the target exists and is not a regular file", "", 0, {"out"}},
+      {"socket",
+       [](const std::string& dir) {
+         const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         ASSERT_GE(s, 0);
+         sockaddr_un addr{};
+         addr.sun_family = AF_UNIX;
+         const std::string path = dir + "/out";
+         ASSERT_LT(path.size(), sizeof addr.sun_path);
+         std::strcpy(addr.sun_path, path.c_str());
+         ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+         ::close(s);
+       },
+       "out", "the target exists and is not a regular file", ""},
+      // The longest name a directory entry can have: the temporary name must not add to it.
+      {"name-of-255-bytes", [](const std::string&) {}, std::string(255, 'n'), "", std::string(255, 'n')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = dir_ + "/" + c.name;
+    ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+    c.prepare(dir);
+    const std::vector<std::string> before = entries(dir);
+    std::vector<mode_t> types;
+    for (const auto& e : before) types.push_back(mode_of(dir + "/" + e) & S_IFMT);
+
+    const Status st = write_file_replacing(dir + "/" + c.target, bytes);
+    if (c.error.empty()) {
+      ASSERT_TRUE(st.ok()) << st.error().to_string();
+      EXPECT_EQ(read(dir + "/" + c.holds_bytes), bytes);
+      if (c.mode != 0) EXPECT_EQ(mode_of(dir + "/" + c.holds_bytes) & 07777, c.mode);
+    } else {
+      ASSERT_FALSE(st.ok());
+      EXPECT_EQ(st.error().message(), c.error);
+      // Nothing that stood there changed its kind.
+      for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(mode_of(dir + "/" + before[i]) & S_IFMT, types[i]);
+    }
+    for (const auto& l : c.links) EXPECT_TRUE(S_ISLNK(mode_of(dir + "/" + l))) << l;
+    for (const auto& e : entries(dir)) EXPECT_EQ(e.find(".ornix-"), std::string::npos) << e;
+  }
+}
+
+// A device node is refused, not replaced (making one needs the privilege to do so).
+TEST_F(ReplaceFile, DeviceNodeIsRefused) {
+  const std::string node = dir_ + "/null";
+  if (::mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod: " << std::strerror(errno);
+  const Status st = write_file_replacing(node, Bytes{1});
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(), "the target exists and is not a regular file");
+  EXPECT_TRUE(S_ISCHR(mode_of(node)));
+  EXPECT_EQ(entries(), std::vector<std::string>{"null"});
+}
+
+}  // namespace
+}  // namespace ornix
