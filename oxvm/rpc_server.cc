@@ -12,8 +12,8 @@ namespace {
 
 Result<RpcProveResult> prove_request(RpcProveRequest request) {
   ExecutorEnv env = default_executor_env();
-  env.input = request.input;
-  env.posix_io.borrow_mut()->set_stdin_bytes(std::move(request.input));
+  env.input = SharedBytes(std::move(request.input));
+  env.posix_io.borrow_mut()->set_stdin_bytes(env.input);
   env.segment_limit_po2 = request.segment_limit_po2;
   *env.assumptions.borrow_mut() = std::move(request.assumptions);
   const ProverOpts opts = ProverOpts::default_opts();

@@ -89,7 +89,7 @@ TEST(IoCallbacks, RequestsAgainstAnEnvironment) {
   std::vector<rv32im::TraceEvent> traced;
   std::vector<ProveKeccakRequest> keccaks;
   ExecutorEnv env = default_executor_env();
-  env.posix_io.borrow_mut()->set_stdin_bytes({'a', 'b', 'c'});
+  env.posix_io.borrow_mut()->set_stdin_bytes(SharedBytes({'a', 'b', 'c'}));
   env.posix_io.borrow_mut()->write_fds[1] = SharedCell<GuestWriter>::make<Recorder>(&written);
   env.slice_io.borrow_mut()->channels["upper"] = SharedCell<SliceIoHandler>::make<Upper>();
   ExecutorEnv bare = default_executor_env();  // no trace callback, no coprocessor

@@ -47,7 +47,8 @@ Result<ProveInfo> RpcServerProver::prove_with_opts(ExecutorEnv env, std::span<co
 
 Result<ProveInfo> RpcServerProver::prove_with_ctx(ExecutorEnv env, const VerifierContext&,
                                                   std::span<const uint8_t> image, const ProverOpts&) {
-  RpcProveRequest request{std::vector<uint8_t>(image.begin(), image.end()), env.input, *env.assumptions.borrow(),
+  RpcProveRequest request{std::vector<uint8_t>(image.begin(), image.end()),
+                          std::vector<uint8_t>(env.input.begin(), env.input.end()), *env.assumptions.borrow(),
                           env.segment_limit_po2};
   const std::vector<uint8_t> body = serialize_rpc_prove_request(request);
   std::vector<uint8_t> frame;

@@ -77,7 +77,7 @@ class VantorProve : public ::testing::Test {
 
   ExecutorEnv env(std::vector<AssumptionReceipt> assumptions = {}) {
     ExecutorEnv e = default_executor_env();
-    e.input = input_;
+    e.input = SharedBytes(input_);
     *e.assumptions.borrow_mut() = std::move(assumptions);
     return e;
   }
