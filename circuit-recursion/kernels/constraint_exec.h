@@ -1,0 +1,76 @@
+// Constraint mode of the recursion row kernel: the same row template, run once over a context
+// of the one-source constraint concept (zkp/prove/constraint_builder.h). Code and data cells
+// become taps, a constrained cell the term (cell - value), an explicit check its value, and
+// each guarded block an inner chain under its condition. Externs and the values the witness
+// chooses give nothing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+
+#include "core/fp.h"
+#include "core/fp_ext.h"
+
+namespace ornix::recursion {
+
+// Register groups of the recursion circuit, in the prover's order.
+inline constexpr size_t kGroupAccum = 0;
+inline constexpr size_t kGroupCode = 1;
+inline constexpr size_t kGroupData = 2;
+
+template <class C>
+class ConstraintExec {
+ public:
+  using Val = typename C::Val;
+  using Mix = typename C::Mix;
+  static constexpr bool kWitness = false;
+
+  explicit ConstraintExec(C& c) : c_(c), block_(c.mix_start()) {}
+
+  Val konst(uint32_t v) { return c_.konst(v); }
+  Val konst_fp(Fp v) { return c_.konst(v.as_u32()); }
+  Fp hint(const Val&) const { return Fp(); }
+  bool taken(const Val&) const { return true; }
+
+  Val code(size_t col) { return c_.tap(kGroupCode, col, 0); }
+  Val cell(size_t col, size_t back = 0) { return c_.tap(kGroupData, col, back); }
+  Val cell_or_zero(size_t col, size_t back) { return cell(col, back); }
+
+  Val reg(size_t col, const Val& v) {
+    const Val t = cell(col);
+    eqz(t - v);
+    return t;
+  }
+  Val nondet(size_t col, Fp) { return cell(col); }
+  Val zero(size_t col) {
+    const Val t = cell(col);
+    eqz(t);
+    return t;
+  }
+  void eqz(const Val& v) { block_ = c_.constrain(block_, v); }
+
+  // Runs body as an inner chain and folds it into the current one under cond.
+  template <class Body>
+  void block(const Val& cond, Body&& body) {
+    Mix outer = block_;
+    block_ = c_.mix_start();
+    std::forward<Body>(body)();
+    block_ = c_.mix_if(outer, cond, block_);
+  }
+
+  FpExt wom_read(const Val&) const { return {}; }
+  FpExt read_iop() { return {}; }
+  void hand_wom(size_t) {}
+  void set_global(size_t k, const Val& v) { eqz(c_.output(k) - v); }
+  void unimplemented() const {}
+
+  Mix result() const { return block_; }
+  C& context() { return c_; }
+
+ private:
+  C& c_;
+  Mix block_;
+};
+
+}  // namespace ornix::recursion

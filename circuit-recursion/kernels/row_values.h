@@ -1,0 +1,33 @@
+// Small value helpers shared by the row operations, over either mode's Val.
+#pragma once
+
+#include <array>
+#include <cstddef>
+
+#include "core/fp.h"
+#include "core/fp_ext.h"
+
+namespace ornix::recursion {
+
+template <class X>
+using ValOf = typename X::Val;
+
+template <class X>
+using Ext = std::array<ValOf<X>, 4>;
+
+// The product in Fp[x]/(x^4 + 11).
+template <class X>
+Ext<X> ext_mul(X& x, const Ext<X>& f, const Ext<X>& g) {
+  const ValOf<X> nbeta = x.konst_fp(-Fp(11));
+  return {f[0] * g[0] + (f[1] * g[3] + f[2] * g[2] + f[3] * g[1]) * nbeta,
+          f[0] * g[1] + f[1] * g[0] + (f[2] * g[3] + f[3] * g[2]) * nbeta,
+          f[0] * g[2] + f[1] * g[1] + f[2] * g[0] + f[3] * g[3] * nbeta,
+          f[0] * g[3] + f[1] * g[2] + f[2] * g[1] + f[3] * g[0]};
+}
+
+// Bit k of the canonical value of a witness value (0 in constraint mode).
+inline Fp bit_of(Fp v, size_t k) { return Fp((v.as_u32() >> k) & 1u); }
+
+inline FpExt to_ext(const std::array<Fp, 4>& v) { return FpExt(v[0], v[1], v[2], v[3]); }
+
+}  // namespace ornix::recursion

@@ -1,0 +1,226 @@
+// SHA-256 rows: every row holds one word A and one word E of the compression as bit cells
+// (with their half sums and stored carries) and, in round rows, the message word W. The
+// working variables b, c, d and f, g, h are the A and E words of the rows 2 to 4 back.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "circuit-recursion/kernels/row_values.h"
+#include "circuit-recursion/program/row_format.h"
+
+namespace ornix::recursion {
+
+namespace sha {
+
+inline constexpr size_t kACarryLo = 5, kACarryHi = 6, kECarryLo = 7, kECarryHi = 8, kWCarryLo = 9, kWCarryHi = 10;
+inline constexpr size_t kEntryW = 11, kEntryK = 16;
+inline constexpr size_t kABits = 26, kASumLo = 58, kASumHi = 59;
+inline constexpr size_t kEBits = 60, kESumLo = 92, kESumHi = 93;
+inline constexpr size_t kWBits = 94, kWSumLo = 126, kWSumHi = 127;
+
+template <class X>
+using Word = std::array<ValOf<X>, 32>;
+
+template <class X>
+Word<X> word_at(X& x, size_t col, size_t back) {
+  Word<X> w;
+  for (size_t k = 0; k < 32; ++k) w[k] = x.cell(col + k, back);
+  return w;
+}
+
+template <class X>
+ValOf<X> xor2(X& x, const ValOf<X>& a, const ValOf<X>& b) {
+  return a + b - x.konst(2) * a * b;
+}
+
+template <class X>
+ValOf<X> xor3(X& x, const ValOf<X>& a, const ValOf<X>& b, const ValOf<X>& c) {
+  return xor2(x, xor2(x, a, b), c);
+}
+
+// Low and high halves of a word of bit cells: sum of 2^j times bit j (j < 16) or bit 16 + j.
+template <class X>
+std::array<ValOf<X>, 2> halves(X& x, const Word<X>& w) {
+  ValOf<X> lo = x.konst(0), hi = x.konst(0);
+  for (size_t j = 0; j < 16; ++j) {
+    lo = lo + x.konst(1u << j) * w[j];
+    hi = hi + x.konst(1u << j) * w[16 + j];
+  }
+  return {lo, hi};
+}
+
+// Bit j of the rotation sums: XOR of bits j + r for each rotation r (mod 32); a shift term
+// enters only while j + s < 32.
+template <class X>
+Word<X> big_sigma(X& x, const Word<X>& w, size_t r0, size_t r1, size_t r2) {
+  Word<X> out;
+  for (size_t j = 0; j < 32; ++j) out[j] = xor3(x, w[(j + r0) % 32], w[(j + r1) % 32], w[(j + r2) % 32]);
+  return out;
+}
+
+template <class X>
+Word<X> small_sigma(X& x, const Word<X>& w, size_t r0, size_t r1, size_t s) {
+  Word<X> out;
+  for (size_t j = 0; j < 32; ++j) {
+    const ValOf<X> r = xor2(x, w[(j + r0) % 32], w[(j + r1) % 32]);
+    out[j] = j + s < 32 ? xor2(x, r, w[j + s]) : r;
+  }
+  return out;
+}
+
+// The half-word split of (sum_lo, sum_hi) into 32 bit cells from bits_col and the two
+// carries, each stored modulo 4; the full low carry enters the high half.
+template <class X>
+Word<X> split(X& x, const ValOf<X>& sum_lo, const ValOf<X>& sum_hi, size_t bits_col, size_t carry_lo, size_t carry_hi) {
+  Word<X> bits;
+  const uint32_t v = x.hint(sum_lo).as_u32();
+  for (size_t k = 0; k < 16; ++k) bits[k] = x.nondet(bits_col + k, Fp((v >> k) & 1u));
+  const uint32_t c_lo = v >> 16;
+  x.nondet(carry_lo, Fp(c_lo & 3u));
+  const uint32_t u = (x.hint(sum_hi) + Fp(c_lo)).as_u32();
+  for (size_t k = 0; k < 16; ++k) bits[16 + k] = x.nondet(bits_col + 16 + k, Fp((u >> k) & 1u));
+  x.nondet(carry_hi, Fp((u >> 16) & 3u));
+  return bits;
+}
+
+// One compression round: the sums of the new A and E from the rows 1 to 4 back, W and K,
+// then their splits.
+template <class X>
+void round(X& x, const Word<X>& w, const ValOf<X>& k_lo, const ValOf<X>& k_hi) {
+  using V = ValOf<X>;
+  std::array<Word<X>, 4> a, e;
+  for (size_t b = 0; b < 4; ++b) {
+    a[b] = word_at(x, kABits, b + 1);
+    e[b] = word_at(x, kEBits, b + 1);
+  }
+  const V one = x.konst(1), two = x.konst(2);
+  Word<X> ch, maj;
+  for (size_t j = 0; j < 32; ++j) {
+    ch[j] = e[0][j] * e[1][j] + (one - e[0][j]) * e[2][j];
+    maj[j] = a[0][j] * a[1][j] + a[0][j] * a[2][j] + a[1][j] * a[2][j] - two * a[0][j] * a[1][j] * a[2][j];
+  }
+  const auto d = halves(x, a[3]), h = halves(x, e[3]);
+  const auto s1 = halves(x, big_sigma(x, e[0], 6, 11, 25)), s0 = halves(x, big_sigma(x, a[0], 2, 13, 22));
+  const auto c = halves(x, ch), m = halves(x, maj), wh = halves(x, w);
+  const std::array<V, 2> k{k_lo, k_hi};
+  std::array<V, 2> t1;
+  for (size_t i = 0; i < 2; ++i) t1[i] = h[i] + s1[i] + c[i] + k[i] + wh[i];
+  const V a_lo = x.reg(kASumLo, t1[0] + s0[0] + m[0]);
+  const V e_lo = x.reg(kESumLo, d[0] + t1[0]);
+  const V a_hi = x.reg(kASumHi, t1[1] + s0[1] + m[1]);
+  const V e_hi = x.reg(kESumHi, d[1] + t1[1]);
+  split(x, a_lo, a_hi, kABits, kACarryLo, kACarryHi);
+  split(x, e_lo, e_hi, kEBits, kECarryLo, kECarryHi);
+}
+
+// The zero message word of the state rows.
+template <class X>
+void zero_w(X& x) {
+  for (size_t k = 0; k < 32; ++k) x.zero(kWBits + k);
+  x.zero(kWCarryLo);
+  x.zero(kWCarryHi);
+}
+
+template <class X>
+Ext<X> read_entry(X& x, size_t col, const ValOf<X>& addr) {
+  const FpExt v = x.wom_read(addr);
+  Ext<X> lanes;
+  for (size_t i = 0; i < 4; ++i) lanes[i] = x.nondet(col + 1 + i, v[i]);
+  x.reg(col, addr);
+  return lanes;
+}
+
+// Element 0 = B3 + 256 B2 and element 1 = B1 + 256 B0 of a word of bit cells: its bytes
+// reversed, as two half-words.
+template <class X>
+void write_digest_word(X& x, size_t col, const ValOf<X>& addr, const Word<X>& bits) {
+  std::array<ValOf<X>, 4> bytes;
+  for (size_t j = 0; j < 4; ++j) {
+    bytes[j] = x.konst(0);
+    for (size_t k = 0; k < 8; ++k) bytes[j] = bytes[j] + x.konst(1u << k) * bits[8 * j + k];
+  }
+  const ValOf<X> b256 = x.konst(256);
+  x.reg(col, addr);
+  x.reg(col + 1, bytes[3] + b256 * bytes[2]);
+  x.reg(col + 2, bytes[1] + b256 * bytes[0]);
+  x.zero(col + 3);
+  x.zero(col + 4);
+}
+
+// The message word of a SHA_LOAD row as bit cells of the byte-reversed word.
+template <class X>
+void load_w(X& x, uint32_t v) {
+  const uint32_t w = __builtin_bswap32(v);
+  for (size_t k = 0; k < 32; ++k) x.nondet(kWBits + k, Fp((w >> k) & 1u));
+}
+
+}  // namespace sha
+
+// SHA_INIT: loads one A and one E word of a chaining value.
+template <class X>
+void macro_sha_init(X& x) {
+  using namespace sha;
+  const Ext<X> va = read_entry(x, kEntryW, x.code(kMacroOperandA));
+  const Ext<X> ve = read_entry(x, kEntryK, x.code(kMacroOperandB));
+  zero_w(x);
+  split(x, va[0], va[1], kABits, kACarryLo, kACarryHi);
+  split(x, ve[0], ve[1], kEBits, kECarryLo, kECarryHi);
+}
+
+// SHA_FINI: the chaining word of 68 rows back plus the word of 4 rows back, recorded as a
+// write of the byte-reversed word.
+template <class X>
+void macro_sha_fini(X& x) {
+  using namespace sha;
+  zero_w(x);
+  const auto a4 = halves(x, word_at(x, kABits, 4)), a68 = halves(x, word_at(x, kABits, 68));
+  const Word<X> na = split(x, a4[0] + a68[0], a4[1] + a68[1], kABits, kACarryLo, kACarryHi);
+  const auto e4 = halves(x, word_at(x, kEBits, 4)), e68 = halves(x, word_at(x, kEBits, 68));
+  const Word<X> ne = split(x, e4[0] + e68[0], e4[1] + e68[1], kEBits, kECarryLo, kECarryHi);
+  write_digest_word(x, kEntryW, x.code(kMacroOperandA), na);
+  write_digest_word(x, kEntryK, x.code(kMacroOperandB), ne);
+}
+
+// SHA_LOAD: rounds 0 to 15 with the message word from memory, as two 16-bit halves (type 1)
+// or as the stored word of element 0 (type 0).
+template <class X>
+void macro_sha_load(X& x) {
+  using namespace sha;
+  using V = ValOf<X>;
+  const Ext<X> w = read_entry(x, kEntryW, x.code(kMacroOperandA));
+  const Ext<X> k = read_entry(x, kEntryK, x.code(kMacroOperandB));
+  const V halves_form = x.code(kMacroOperandType);
+  x.block(x.konst(1) - halves_form, [&] {
+    load_w(x, x.hint(w[0]).raw());
+    V n = x.konst(0);
+    for (size_t c = 97; c <= 100; ++c) n = n + x.cell(c);
+    const Fp hn = x.hint(n);
+    x.nondet(kWCarryLo, hn == Fp(4) ? Fp::zero() : hn);
+  });
+  x.block(halves_form, [&] {
+    load_w(x, (x.hint(w[0]).as_u32() & 0xFFFF) | ((x.hint(w[1]).as_u32() & 0xFFFF) << 16));
+    x.zero(kWCarryLo);
+  });
+  x.zero(kWCarryHi);
+  round(x, word_at(x, kWBits, 0), k[0], k[1]);
+}
+
+// SHA_EXPAND: rounds 16 to 63 with W_t from the schedule of the rows 2, 7, 15 and 16 back.
+template <class X>
+void macro_sha_expand(X& x) {
+  using namespace sha;
+  for (size_t i = 0; i < 5; ++i) x.zero(kEntryW + i);
+  const Ext<X> k = read_entry(x, kEntryK, x.code(kMacroOperandB));
+  const auto s0 = halves(x, small_sigma(x, word_at(x, kWBits, 15), 7, 18, 3));
+  const auto w16 = halves(x, word_at(x, kWBits, 16));
+  const auto s1 = halves(x, small_sigma(x, word_at(x, kWBits, 2), 17, 19, 10));
+  const auto w7 = halves(x, word_at(x, kWBits, 7));
+  const ValOf<X> lo = x.reg(kWSumLo, s1[0] + w7[0] + s0[0] + w16[0]);
+  const ValOf<X> hi = x.reg(kWSumHi, s1[1] + w7[1] + s0[1] + w16[1]);
+  const Word<X> w = split(x, lo, hi, kWBits, kWCarryLo, kWCarryHi);
+  round(x, w, k[0], k[1]);
+}
+
+}  // namespace ornix::recursion

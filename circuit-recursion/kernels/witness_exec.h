@@ -1,0 +1,100 @@
+// Witness mode of the recursion row kernel: the row template computes the row's values and
+// writes each data cell of the current row once. Every code read and nearly every data read
+// requires the cell to be set (0xFFFFFFFF marks an unset cell); a write meeting another value
+// stops the process. Extern calls go to the witness generator's MachineContext.
+//
+// Check texts name the cell by a number: code column c is x<c>, data column c at back
+// distance b is x<23 + 128 b + c>.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+
+#include "circuit-recursion/program/row_format.h"
+#include "circuit-recursion/witgen/machine_context.h"
+#include "core/fp.h"
+#include "core/fp_ext.h"
+
+namespace ornix::recursion {
+
+inline constexpr size_t kDataColumns = 128;
+
+[[noreturn]] void fail_unset_read(size_t cell);
+[[noreturn]] void fail_rewrite(size_t cell);
+
+class WitnessExec {
+ public:
+  using Val = Fp;
+  static constexpr bool kWitness = true;
+
+  WitnessExec(MachineContext& ctx, size_t cycle)
+      : ctx_(ctx), code_(ctx.buffers().code), data_(ctx.buffers().data), global_(ctx.buffers().out),
+        steps_(ctx.steps()), cycle_(cycle), row_(cycle & (ctx.steps() - 1)) {}
+
+  Val konst(uint32_t v) const { return Fp(v); }
+  Val konst_fp(Fp v) const { return v; }
+  Fp hint(Val v) const { return v; }
+  bool taken(Val cond) const { return cond != Fp::zero(); }
+
+  Val code(size_t col) const {
+    const Fp v = code_[col * steps_ + row_];
+    if (v == Fp::invalid()) fail_unset_read(col);
+    return v;
+  }
+  Val cell(size_t col, size_t back = 0) const {
+    const Fp v = data_[col * steps_ + ((cycle_ - back) & (steps_ - 1))];
+    if (v == Fp::invalid()) fail_unset_read(kCodeSize + kDataColumns * back + col);
+    return v;
+  }
+  // An unset cell counts as zero.
+  Val cell_or_zero(size_t col, size_t back) const {
+    const Fp v = data_[col * steps_ + ((cycle_ - back) & (steps_ - 1))];
+    return v == Fp::invalid() ? Fp::zero() : v;
+  }
+
+  // A constrained cell: holds v.
+  Val reg(size_t col, Val v) { return write(col, v); }
+  // A cell the constraints bind only through other terms.
+  Val nondet(size_t col, Fp v) { return write(col, v); }
+  // A cell that must hold zero.
+  Val zero(size_t col) { return write(col, Fp::zero()); }
+  void eqz(Val) {}
+
+  // Runs body when cond is nonzero.
+  template <class Body>
+  void block(Val cond, Body&& body) {
+    if (cond != Fp::zero()) body();
+  }
+
+  // ---- externs ----
+  FpExt wom_read(Val address) const { return ctx_.wom_read(address); }
+  FpExt read_iop() { return ctx_.read_iop(cycle_); }
+  // Hands the five cells from column col on to the write-once-memory row table.
+  void hand_wom(size_t col) {
+    std::array<Fp, 5> e;
+    for (size_t i = 0; i < 5; ++i) e[i] = cell(col + i);
+    ctx_.plonk_write_wom(cycle_, e);
+  }
+  void set_global(size_t k, Val v) { global_[k] = v; }
+  [[noreturn]] void unimplemented() const { throw std::runtime_error("TODO"); }
+
+ private:
+  Val write(size_t col, Fp v) {
+    Fp& c = data_[col * steps_ + cycle_];
+    if (c != Fp::invalid() && c != v) fail_rewrite(kCodeSize + col);
+    c = v;
+    return v;
+  }
+
+  MachineContext& ctx_;
+  const Fp* code_;
+  Fp* data_;
+  Fp* global_;
+  size_t steps_;
+  size_t cycle_;
+  size_t row_;
+};
+
+}  // namespace ornix::recursion
