@@ -9,7 +9,10 @@ namespace ornix::rv32im {
 
 namespace {
 
-// The eight words the first cycle reads: segment index, job (low, high), the five log words.
+MemoryImage copy_of(const MemoryImage& image) { return image; }
+
+}  // namespace
+
 std::array<uint32_t, 8> nonce_words_of(const std::optional<WkprNonce>& nonce) {
   std::array<uint32_t, 8> w{};
   if (!nonce) return w;
@@ -19,10 +22,6 @@ std::array<uint32_t, 8> nonce_words_of(const std::optional<WkprNonce>& nonce) {
   for (size_t i = 0; i < 5; ++i) w[3 + i] = nonce->log[i];
   return w;
 }
-
-MemoryImage copy_of(const MemoryImage& image) { return image; }
-
-}  // namespace
 
 Preflight::Preflight(const PreflightSegment& segment, const std::array<Fp, 4>& random, size_t max_cycles)
     : random_words(random),

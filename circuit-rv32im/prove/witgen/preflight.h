@@ -32,6 +32,10 @@ inline constexpr uint32_t NONCE_WORD = 0x44000000;
 inline constexpr uint32_t NONCE_WORD_END = 0x44000008;
 inline constexpr uint32_t node_digest_word(uint32_t node) { return NONCE_WORD - 8 * node; }
 
+// The eight nonce words the first cycle reads: segment index, job (low, high), the five log
+// words; all zero without a nonce.
+std::array<uint32_t, 8> nonce_words_of(const std::optional<WkprNonce>& nonce);
+
 // Builds the complete 2^po2-cycle preflight of a segment: opening cycles, page-in, the run,
 // page-out, root store, lookup-table, stop and fill cycles, then resolves the transactions
 // and fills the Poseidon2 folds. `random_words` are carried into the result.
