@@ -30,6 +30,9 @@ class ConstraintMode {
 
   Val cell(uint16_t column, uint64_t back) { return c_.tap(group_, column, back); }
   Val nondet(uint16_t column, Fp) { return cell(column, 0); }
+  // The global cells are the circuit's outputs.
+  Val global(uint16_t column) { return c_.output(column); }
+  Val global_nondet(uint16_t column, Fp) { return global(column); }
   void eqz(const Val& v, const char*) { block_ = c_.constrain(block_, v); }
   void eqz_ext(const ExtLanes<Val>& v, const char*) { block_ = c_.constrain_ext(block_, v); }
 
@@ -48,6 +51,10 @@ class ConstraintMode {
   void memory_hook(const Val&, const Val&, const Val&, const Val&, const Val&) {}
   Fp cycle_table_count(const Val&) { return Fp(); }
   std::array<Fp, 16> big_int_bytes() { return {}; }
+  Fp is_first_cycle() { return Fp(); }
+  std::array<Fp, 2> major_minor() { return {}; }
+  Fp lookup_read(uint32_t, Fp) { return Fp(); }
+  std::array<Fp, 4> divide(Fp, Fp, Fp, Fp, Fp) { return {}; }
 
   // The sum of all terms emitted so far.
   Mix result() const { return block_; }

@@ -33,7 +33,11 @@ class TermListingContext {
     std::vector<size_t> terms;  // indices into terms(), in position order
   };
 
-  explicit TermListingContext(CellFn cells) : cells_(std::move(cells)) {}
+  // The global output cell i under assignment `lane`.
+  using OutputFn = std::function<Fp(size_t lane, size_t index)>;
+
+  explicit TermListingContext(CellFn cells, OutputFn outputs = {})
+      : cells_(std::move(cells)), outputs_(std::move(outputs)) {}
 
   Val tap(size_t group, size_t column, size_t back) {
     Val v;
@@ -41,7 +45,12 @@ class TermListingContext {
     return v;
   }
   Val konst(uint32_t v) const { return Val::splat(Fp(v)); }
-  Val output(size_t) const { return Val::splat(Fp()); }
+  Val output(size_t index) const {
+    Val v = Val::splat(Fp());
+    if (outputs_)
+      for (size_t i = 0; i < W; ++i) v.v[i] = outputs_(i, index);
+    return v;
+  }
   Val mix(size_t) const { return Val::splat(Fp()); }
   Mix mix_start() const { return {}; }
   Mix constrain(Mix m, const Val& v) {
@@ -75,6 +84,7 @@ class TermListingContext {
   }
 
   CellFn cells_;
+  OutputFn outputs_;
   std::vector<Term> terms_;
 };
 

@@ -19,7 +19,10 @@ class WitnessMode {
   using Val = Fp;
   static constexpr bool kWitness = true;
 
-  WitnessMode(cpu::ExecContext& ctx, cpu::BufferObj* data) : ctx_(ctx), data_(data) {}
+  // `global` is the one-row global buffer; only the steps of the control and accelerator
+  // cycles reach it.
+  WitnessMode(cpu::ExecContext& ctx, cpu::BufferObj* data, cpu::BufferObj* global = nullptr)
+      : ctx_(ctx), data_(data), global_(global) {}
 
   Val konst(uint32_t v) const { return Fp(v); }
   // The value a nondeterministic register is given (constraint mode has none).
@@ -29,6 +32,11 @@ class WitnessMode {
   Val nondet(uint16_t column, Fp value) {
     data_->store(ctx_, column, value);
     return data_->load(ctx_, column, 0);
+  }
+  Val global(uint16_t column) { return global_->load(ctx_, column, 0); }
+  Val global_nondet(uint16_t column, Fp value) {
+    global_->store(ctx_, column, value);
+    return global_->load(ctx_, column, 0);
   }
   void eqz(Val v, const char* location) const {
     if (canonical(v) != 0) throw_eqz_failure(ctx_.cycle, location);
@@ -50,12 +58,20 @@ class WitnessMode {
   // field element that the table entry negates, so that the cycle argument cancels.
   Fp cycle_table_count(Val cycle) { return Fp(cpu::extern_cycleTableCount(ctx_, cycle)); }
   std::array<Fp, 16> big_int_bytes() { return cpu::extern_bigIntBytes(ctx_); }
+  Fp is_first_cycle() { return cpu::extern_isFirstCycle(ctx_); }
+  std::array<Fp, 2> major_minor() { return cpu::extern_cycleMajorMinor(ctx_); }
+  Fp lookup_read(uint32_t table, Val index) { return cpu::extern_lookupRead(ctx_, Fp(table), index); }
+  // Quotient halves, then remainder halves.
+  std::array<Fp, 4> divide(Val numer_low, Val numer_high, Val denom_low, Val denom_high, Val sign_mode) {
+    return cpu::extern_divide(ctx_, numer_low, numer_high, denom_low, denom_high, sign_mode);
+  }
 
   cpu::ExecContext& exec() { return ctx_; }
 
  private:
   cpu::ExecContext& ctx_;
   cpu::BufferObj* data_;
+  cpu::BufferObj* global_;
 };
 
 }  // namespace ornix::circuit::rv32im_v2::components

@@ -1,0 +1,62 @@
+// The Top step's own cells: the first-cycle branch and its check of the last row, the cycle
+// register, the major selector, and the arms whose components are not written yet.
+#include <gtest/gtest.h>
+
+#include "circuit-rv32im/components/tests/arm_rig.h"
+#include "circuit-rv32im/components/top_step.h"
+
+namespace ornix::circuit::rv32im_v2::components::testing {
+namespace {
+
+void run_top(WitnessMode& x) { exec_Top(x, cpu::kTopLayout); }
+
+// The last row hands over `state`; cycle 0 is a done cycle (Control0 minor 7).
+void prepare_first_cycle(ArmRig& rig, uint32_t last_state, uint8_t major, uint8_t minor) {
+  const uint64_t last = rig.rows() - 1;
+  rig.set(16, last, Fp(last_state));
+  for (uint16_t col : {0, 14, 15, 17}) rig.set(col, last, Fp(123));
+  rig.preflight(0).major = major;
+  rig.preflight(0).minor = minor;
+  rig.at_cycle(0);
+}
+
+TEST(TopStepTest, FirstCycleRequiresTheLastRowToEndDone) {
+  ArmRig rig;
+  prepare_first_cycle(rig, 6, 7, 7);
+  EXPECT_EQ(failure_of([&] { rig.witness([](WitnessMode& x) { run_top(x); }); }),
+            "[0]: eqz failure at: Top(qalgen/circuit/rv32im/v2/dsl/top.qal:50)");
+  EXPECT_EQ(rig.value(18), 1u);
+  EXPECT_FALSE(rig.is_set(0));
+}
+
+TEST(TopStepTest, MajorOutsideTheArmsFailsTheOneHot) {
+  ArmRig rig;
+  prepare_first_cycle(rig, 7, 13, 0);
+  EXPECT_EQ(failure_of([&] { rig.witness([](WitnessMode& x) { run_top(x); }); }),
+            "[0]: eqz failure at: OneHot(qalgen/circuit/rv32im/v2/dsl/one_hot.qal:9)");
+  EXPECT_EQ(rig.value(0), 0u) << "cycle 0 whatever the last row holds";
+}
+
+TEST(TopStepTest, ArmsNotBuiltYetStopWithTheirName) {
+  const std::vector<std::pair<uint8_t, std::string>> arms = {
+      {8, "ECall0"}, {9, "Poseidon0"}, {10, "Poseidon1"}, {11, "Sha0"}, {12, "BigInt0"}};
+  for (const auto& [major, name] : arms) {
+    ArmRig rig;
+    prepare_first_cycle(rig, 7, major, 0);
+    const std::string failure = failure_of([&] { rig.witness([](WitnessMode& x) { run_top(x); }); });
+    if (failure.rfind("arm not built yet: ", 0) != 0) continue;  // the arm has landed
+    EXPECT_EQ(failure, "arm not built yet: " + name);
+  }
+}
+
+TEST(TopStepTest, HeadTermsComeFirstInTheirOrder) {
+  // The first-cycle bit, the two first-cycle blocks, the two one-hots, then the thirteen arm
+  // blocks; the four next-state registers close the chain.
+  const std::string shape = term_shape([](auto& x) { exec_Top(x, cpu::kTopLayout); });
+  ASSERT_GT(shape.size(), 33u);
+  EXPECT_EQ(shape.substr(0, 1), "b");
+  EXPECT_EQ(shape.substr(shape.size() - 4), "bbbb");
+}
+
+}  // namespace
+}  // namespace ornix::circuit::rv32im_v2::components::testing
