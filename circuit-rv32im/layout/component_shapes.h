@@ -40,6 +40,9 @@ inline constexpr uint32_t kExpandU32 = 11;      // five u8 registers, top bit
 inline constexpr uint32_t kSplitTotal = 6;      // u16, u8, two bits
 inline constexpr uint32_t kMultiplyAccumulate = 47;
 inline constexpr uint32_t kDoDiv = 77;
+inline constexpr uint32_t kDecomposeLow2 = 10;
+inline constexpr uint32_t kPoseidonState = 36;  // 35 Regs and one ExtReg
+inline constexpr uint32_t kShaState = 103;      // 7 Regs and 96 bit cells  // u16 quarter, low bits, 4-way one-hot, IsZero, Reg
 
 // Memory components.
 inline constexpr uint32_t kMemoryRead = kMemoryIO + kCycleArgEntry;  // also MemoryWrite

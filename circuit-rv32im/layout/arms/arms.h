@@ -16,6 +16,8 @@ Node div0_arm();
 Node mem0_arm();
 Node mem1_arm();
 Node control0_arm();
+Node ecall0_arm();
+Node poseidon1_arm();
 Node bigint0_arm();
 
 }  // namespace ornix::rv32im::layout

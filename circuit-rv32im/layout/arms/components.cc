@@ -103,6 +103,13 @@ Node do_cycle_table(std::string name) {
   return group(std::move(name), {cycle_arg("even"), cycle_arg("odd")}, shapes::kDoCycleTable);
 }
 
+Node decompose_low2(std::string name) {
+  std::vector<Node> m = {u16("quarter"), reg("low2"), one_hot("low2Hot", 4), is_zero("quarterZero"), reg("isZero")};
+  return group(std::move(name), std::move(m), shapes::kDecomposeLow2);
+}
+
+Node one_hot(std::string name, uint32_t n) { return group(std::move(name), regs("bit", n), n); }
+
 Node memory_read(std::string name) {
   return group(std::move(name), {txn("io"), cycle_arg("order")}, shapes::kMemoryRead);
 }
@@ -155,6 +162,19 @@ Node write_rd(std::string name) {
 Node normalize_and_write_rd(std::string name) {
   return group(std::move(name), {normalize_u32("result"), normalize_u32("nextPc"), write_rd("WriteRd")},
                shapes::kNormalizeAndWriteRd);
+}
+
+Node poseidon_state(std::string name) {
+  std::vector<Node> m;
+  for (uint16_t i = 0; i < 35; ++i) m.push_back(fixed("value" + std::to_string(i), kStateRecordColumn + i));
+  m.push_back(fixed_ext("extCheck", kStateRecordColumn + 35));
+  return group(std::move(name), std::move(m), shapes::kPoseidonState);
+}
+
+Node sha_state(std::string name) {
+  std::vector<Node> m;
+  for (uint16_t i = 0; i < kShaStateColumns; ++i) m.push_back(fixed("value" + std::to_string(i), kStateRecordColumn + i));
+  return group(std::move(name), std::move(m), shapes::kShaState);
 }
 
 Node illegal(std::string name) { return group(std::move(name), {}); }

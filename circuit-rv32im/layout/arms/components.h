@@ -26,6 +26,8 @@ Node split_total(std::string name);
 Node multiply_accumulate(std::string name);  // also MultiplyU32
 Node do_div(std::string name);
 Node do_cycle_table(std::string name);
+Node decompose_low2(std::string name);
+Node one_hot(std::string name, uint32_t n);
 Node memory_read(std::string name);  // also the layout of MemoryWrite and MemoryUpdate
 Node decode_inst(std::string name);
 Node read_reg(std::string name);
@@ -35,6 +37,15 @@ Node mem_load_input(std::string name);
 Node mem_store_input(std::string name);
 Node write_rd(std::string name);
 Node normalize_and_write_rd(std::string name);
+
+// The accelerator state records on their stated columns from 29, which every step of the
+// accelerator writes and the next row reads back: 35 registers and an extension register
+// (Poseidon2), 7 registers and 96 bit cells (SHA-256).
+inline constexpr uint16_t kStateRecordColumn = 29;
+inline constexpr uint16_t kPoseidonStateColumns = 39;
+inline constexpr uint16_t kShaStateColumns = 103;
+Node poseidon_state(std::string name);
+Node sha_state(std::string name);
 
 // An arm that fails before it writes anything: only the zero fill of its mux.
 Node illegal(std::string name);

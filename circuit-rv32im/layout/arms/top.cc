@@ -40,9 +40,9 @@ Node top_description() {
   arms.push_back(mem0_arm());
   arms.push_back(mem1_arm());
   arms.push_back(control0_arm());
-  arms.push_back(undescribed("ECall0", 670));
+  arms.push_back(ecall0_arm());
   arms.push_back(undescribed("Poseidon0", 3822));
-  arms.push_back(undescribed("Poseidon1", 468));
+  arms.push_back(poseidon1_arm());
   arms.push_back(undescribed("Sha0", 1884));
   arms.push_back(bigint0_arm());
   // Unnamed root and major mux: head paths start with "Top/", arm paths with the arm's name.

@@ -36,8 +36,8 @@ class Walker {
     const uint32_t first = static_cast<uint32_t>(out_.entries.size());
     switch (node.kind) {
       case NodeKind::Reg: emit(path, take(1), fresh(), EntryRole::Register); break;
-      case NodeKind::Ext: emit(path, take(4), fresh(), EntryRole::Register); break;
-      case NodeKind::Fixed: emit(path, node.column, fresh(), EntryRole::Fixed); break;
+      case NodeKind::Ext: emit(path, take(4), fresh(), EntryRole::Register, kNoColumn, 4); break;
+      case NodeKind::Fixed: emit(path, node.column, fresh(), EntryRole::Fixed, kNoColumn, node.width); break;
       case NodeKind::Pending:
         for (uint32_t i = 0; i < node.count; ++i) emit(path, kNoColumn, fresh(), EntryRole::Pending);
         break;
@@ -75,13 +75,14 @@ class Walker {
   uint32_t fresh() { return next_allocation_++; }
 
   void emit(const std::string& path, uint16_t column, uint32_t allocation, EntryRole role,
-            uint16_t first_column = kNoColumn) {
+            uint16_t first_column = kNoColumn, uint8_t width = 1) {
     if (out_.paths.empty() || out_.paths.back() != path) out_.paths.push_back(path);
     Entry e;
     e.column = column;
     e.path = static_cast<uint32_t>(out_.paths.size() - 1);
     e.allocation = allocation;
     e.role = role;
+    e.width = width;
     e.cell = first_column == kNoColumn ? 0 : static_cast<uint8_t>(column - first_column);
     e.choices = choices_;
     out_.entries.push_back(std::move(e));

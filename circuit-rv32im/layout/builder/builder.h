@@ -47,6 +47,7 @@ struct Entry {
   uint32_t path = 0;        // index into Layout::paths
   uint32_t allocation = 0;  // the column allocation (register, argument entry, slot) it comes from
   uint8_t cell = 0;         // which column of that allocation
+  uint8_t width = 1;        // columns the entry names from `column` (4 for an extension register)
   bool count_cell = false;  // the count cell of an argument entry
   bool term = false;        // ... of one the accumulation reads (private, or an argument table)
   EntryRole role = EntryRole::Register;

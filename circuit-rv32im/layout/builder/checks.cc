@@ -34,7 +34,7 @@ std::vector<std::string> check_column_ranges(const Layout& layout) {
     for (uint32_t e = it->second.first; e < it->second.first + it->second.count; ++e) {
       const Entry& x = layout.entries[e];
       if (x.role == EntryRole::Pending || x.role == EntryRole::Pad) continue;
-      if (x.column < kFirstArmColumn || x.column >= kDataColumns)
+      if (x.column < kFirstArmColumn || x.column + x.width > kDataColumns)
         out.push_back(where(layout, e) + " on column " + std::to_string(x.column) + ", outside 29 to 210");
     }
   }
@@ -45,9 +45,10 @@ std::vector<std::string> check_coverage(const Layout& layout) {
   std::vector<bool> used(kDataColumns, false);
   uint16_t highest = 0;
   for (const Entry& x : layout.entries) {
-    if (x.column >= kDataColumns) continue;
-    used[x.column] = true;
-    highest = std::max(highest, x.column);
+    for (uint16_t c = x.column; c < x.column + x.width && c < kDataColumns; ++c) {
+      used[c] = true;
+      highest = std::max(highest, c);
+    }
   }
   if (pending_entries(layout) == 0) highest = kDataColumns - 1;
   std::vector<std::string> out;
@@ -62,8 +63,11 @@ std::vector<std::string> check_overlaps(const Layout& layout) {
     auto it = layout.spans.find(arm);
     if (it == layout.spans.end()) continue;
     std::map<uint16_t, std::vector<uint32_t>> by_column;
-    for (uint32_t e = it->second.first; e < it->second.first + it->second.count; ++e)
-      if (layout.entries[e].column != kNoColumn) by_column[layout.entries[e].column].push_back(e);
+    for (uint32_t e = it->second.first; e < it->second.first + it->second.count; ++e) {
+      const Entry& x = layout.entries[e];
+      if (x.column == kNoColumn) continue;
+      for (uint16_t c = x.column; c < x.column + x.width; ++c) by_column[c].push_back(e);
+    }
     for (const auto& [column, entries] : by_column) {
       for (size_t i = 0; i < entries.size(); ++i) {
         for (size_t j = i + 1; j < entries.size(); ++j) {

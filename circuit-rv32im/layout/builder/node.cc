@@ -61,6 +61,12 @@ Node fixed(std::string name, uint16_t column) {
   return n;
 }
 
+Node fixed_ext(std::string name, uint16_t column) {
+  Node n = fixed(std::move(name), column);
+  n.width = 4;
+  return n;
+}
+
 Node group(std::string name, std::vector<Node> members, uint32_t expected_entries) {
   Node n = leaf(NodeKind::Group, std::move(name));
   n.members = std::move(members);

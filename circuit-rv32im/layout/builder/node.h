@@ -30,6 +30,7 @@ struct Node {
   std::string name;
   ArgKind arg = ArgKind::U8;
   uint16_t column = 0;             // Fixed
+  uint8_t width = 1;               // Fixed: columns the entry names (4 for an extension register)
   uint32_t count = 0;              // Group: expected entry count (0: unchecked); Pending: count
   std::vector<Node> members;       // Group: members; Mux: arms (each a Group)
   std::vector<ArgKind> shared;     // Mux: the shared argument slots, in column order
@@ -51,6 +52,8 @@ Node cycle_arg(std::string name);
 Node mem_arg(std::string name);
 Node txn(std::string name);
 Node fixed(std::string name, uint16_t column);
+// An extension register on the four stated columns from `column`.
+Node fixed_ext(std::string name, uint16_t column);
 Node group(std::string name, std::vector<Node> members, uint32_t expected_entries = 0);
 Node mux(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms);
 // The same with the argument table listed at the end of the enclosing component.

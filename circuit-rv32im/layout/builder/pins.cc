@@ -18,6 +18,8 @@ PinTable top_pins() {
   t.add(muldiv_pins());
   t.add(mem_pins());
   t.add(control_pins());
+  t.add(ecall_pins());
+  t.add(poseidon1_pins());
   t.add(bigint_pins());
   return t;
 }

@@ -86,6 +86,10 @@ PinTable mem_pins();
 PinTable misc_pins();
 PinTable muldiv_pins();
 PinTable control_pins();
+PinTable ecall_pins();
+PinTable poseidon1_pins();
+// The columns of a Poseidon2 state record: 35 registers from 29, the extension register at 64.
+std::vector<uint16_t> poseidon_state_columns();
 PinTable bigint_pins();
 
 }  // namespace ornix::rv32im::layout
