@@ -13,8 +13,8 @@
 namespace ornix::circuit::rv32im_v2::cpu {
 
 inline constexpr uint32_t kLayoutAccumLayoutEntries = 55;
-// The column of the entries of an arm whose layout is not described yet, and of the padding
-// entries that fill a component to a longer stated extent (no step reads or writes them).
+// The column of the padding entries, which fill a component to a longer stated extent: no step
+// reads or writes them.
 inline constexpr uint16_t kUndescribedColumn = 0xFFFF;
 
 extern const uint16_t kTopLayout[kTopLayoutEntries];

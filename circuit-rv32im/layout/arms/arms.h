@@ -17,7 +17,9 @@ Node mem0_arm();
 Node mem1_arm();
 Node control0_arm();
 Node ecall0_arm();
+Node poseidon0_arm();
 Node poseidon1_arm();
+Node sha0_arm();
 Node bigint0_arm();
 
 }  // namespace ornix::rv32im::layout

@@ -23,11 +23,6 @@ std::vector<Node> head() {
   return h;
 }
 
-// An arm whose components are not described yet: its entries carry no column.
-Node undescribed(std::string name, uint32_t entries) {
-  return group(name, {pending("undescribed", entries)});
-}
-
 }  // namespace
 
 Node top_description() {
@@ -41,9 +36,9 @@ Node top_description() {
   arms.push_back(mem1_arm());
   arms.push_back(control0_arm());
   arms.push_back(ecall0_arm());
-  arms.push_back(undescribed("Poseidon0", 3822));
+  arms.push_back(poseidon0_arm());
   arms.push_back(poseidon1_arm());
-  arms.push_back(undescribed("Sha0", 1884));
+  arms.push_back(sha0_arm());
   arms.push_back(bigint0_arm());
   // Unnamed root and major mux: head paths start with "Top/", arm paths with the arm's name.
   return group("", {group("Top", head(), 45), mux("", {}, std::move(arms))});

@@ -8,12 +8,19 @@ namespace ornix::rv32im::layout {
 
 namespace {
 
-// One shared argument slot of a mux: its kind, first column and allocation id.
+// One shared argument slot of a mux: its kind, first column and allocation id, and for a u16
+// slot on a transaction the column of its value.
 struct Slot {
   ArgKind kind;
   uint16_t column;
   uint32_t allocation;
+  uint16_t value = kNoColumn;
 };
+
+// The kind an argument entry must have to bind to a slot.
+ArgKind binding_kind(ArgKind k) {
+  return k == ArgKind::U16OnLow || k == ArgKind::U16OnHigh ? ArgKind::U16 : k;
+}
 
 // The shared region of a mux as one arm sees it.
 struct Binding {
@@ -38,21 +45,19 @@ class Walker {
       case NodeKind::Reg: emit(path, take(1), fresh(), EntryRole::Register); break;
       case NodeKind::Ext: emit(path, take(4), fresh(), EntryRole::Register, kNoColumn, 4); break;
       case NodeKind::Fixed: emit(path, node.column, fresh(), EntryRole::Fixed, kNoColumn, node.width); break;
-      case NodeKind::Pending:
-        for (uint32_t i = 0; i < node.count; ++i) emit(path, kNoColumn, fresh(), EntryRole::Pending);
-        break;
       case NodeKind::Pad:
         for (uint32_t i = 0; i < node.count; ++i) emit(path, kNoColumn, fresh(), EntryRole::Pad);
         break;
       case NodeKind::Table: break;  // placed by the enclosing component
+      case NodeKind::ZeroCounts: ORNIX_TRY(walk_zero_counts(node, path)); break;
       case NodeKind::Arg: ORNIX_TRY(walk_arg(node, path)); break;
       case NodeKind::Group: ORNIX_TRY(walk_group(node, path)); break;
       case NodeKind::Mux: ORNIX_TRY(walk_mux(node, path)); break;
     }
     const uint32_t count = static_cast<uint32_t>(out_.entries.size()) - first;
     const bool spanned =
-        node.kind == NodeKind::Group || node.kind == NodeKind::Mux || node.kind == NodeKind::Pending ||
-        node.kind == NodeKind::Pad;
+        node.kind == NodeKind::Group || node.kind == NodeKind::Mux ||
+        node.kind == NodeKind::Pad || node.kind == NodeKind::ZeroCounts;
     if (spanned && !node.name.empty()) {
       if (out_.spans.count(path)) return Error("two components share the path " + path);
       out_.spans[path] = Span{first, count};
@@ -92,21 +97,29 @@ class Walker {
   // private transaction keeps its address column ahead of both entries.
   // Private entries and the argument table are what the accumulation reads (`term`); an
   // arm's bound entries and zero fill are the same slots again.
-  void emit_arg(const std::string& path, ArgKind kind, uint16_t c, bool in_slot,
-                uint32_t allocation, EntryRole role, bool read = true) {
+  void emit_arg(const std::string& path, const Slot& s, bool in_slot, EntryRole role, bool read = true) {
     const bool term =
         read && (role == EntryRole::ArgumentTable || (role == EntryRole::Register && !in_slot));
     const size_t first = out_.entries.size();
-    emit_arg_cells(path, kind, c, in_slot, allocation, role);
+    emit_arg_cells(path, s, in_slot, role);
     for (size_t e : {first, first + 5}) {
-      if (e == first + 5 && kind != ArgKind::Txn) break;
+      if (e == first + 5 && s.kind != ArgKind::Txn) break;
       out_.entries[e].count_cell = true;
       out_.entries[e].term = term;
     }
   }
 
-  void emit_arg_cells(const std::string& path, ArgKind kind, uint16_t c, bool in_slot,
-                      uint32_t allocation, EntryRole role) {
+  void emit_arg_cells(const std::string& path, const Slot& s, bool in_slot, EntryRole role) {
+    const ArgKind kind = s.kind;
+    const uint16_t c = s.column;
+    const uint32_t allocation = s.allocation;
+    if (s.value != kNoColumn) {
+      emit(path, c, allocation, role, c);
+      emit(path, s.value, allocation, role);
+      out_.entries.back().cell = 1;
+      out_.entries.back().alias = true;
+      return;
+    }
     if (kind != ArgKind::Txn) {
       for (uint16_t i = 0; i < arg_columns(kind); ++i) emit(path, c + i, allocation, role, c);
       return;
@@ -135,7 +148,7 @@ class Walker {
   const Slot* bind(ArgKind kind) {
     Binding& b = bindings_.back();
     for (size_t i = 0; i < b.slots->size(); ++i) {
-      if (b.used[i] || (*b.slots)[i].kind != kind) continue;
+      if (b.used[i] || binding_kind((*b.slots)[i].kind) != binding_kind(kind)) continue;
       b.used[i] = true;
       return &(*b.slots)[i];
     }
@@ -144,12 +157,46 @@ class Walker {
 
   Status walk_arg(const Node& node, const std::string& path) {
     if (bindings_.empty()) {
-      emit_arg(path, node.arg, take(arg_columns(node.arg)), false, fresh(), EntryRole::Register);
+      const uint16_t c = take(arg_columns(node.arg));
+      emit_arg(path, Slot{node.arg, c, fresh()}, false, EntryRole::Register);
       return {};
     }
     const Slot* s = bind(node.arg);
     if (!s) return Error(path + ": no free shared argument slot of its kind");
-    emit_arg(path, s->kind, s->column, true, s->allocation, EntryRole::Register);
+    emit_arg(path, *s, true, EntryRole::Register);
+    return {};
+  }
+
+  // Every free slot of the kind in the innermost region: its count cell alone, written 0.
+  Status walk_zero_counts(const Node& node, const std::string& path) {
+    if (bindings_.empty()) return Error(path + ": zero counts outside a shared region");
+    Binding& b = bindings_.back();
+    for (size_t i = 0; i < b.slots->size(); ++i) {
+      const Slot& s = (*b.slots)[i];
+      if (b.used[i] || binding_kind(s.kind) != binding_kind(node.arg)) continue;
+      b.used[i] = true;
+      emit(path, s.column, s.allocation, EntryRole::ZeroFill, s.column);
+      out_.entries.back().count_cell = true;
+    }
+    return {};
+  }
+
+  // The columns of a region hoisted to the cursor, in the region's order. A u16 slot on a
+  // transaction takes its value from the new low or high half of the region's transaction of
+  // the same index.
+  Status allocate_region(const Node& mux, const std::string& path, std::vector<Slot>& region) {
+    std::vector<uint16_t> txns;
+    size_t lows = 0, highs = 0;
+    for (ArgKind k : mux.shared) {
+      Slot s{k, take(arg_columns(k)), fresh()};
+      if (k == ArgKind::Txn) txns.push_back(s.column);
+      if (k == ArgKind::U16OnLow || k == ArgKind::U16OnHigh) {
+        size_t& n = k == ArgKind::U16OnLow ? lows : highs;
+        if (n >= txns.size()) return Error(path + ": a u16 slot on a transaction the region lacks");
+        s.value = static_cast<uint16_t>(txns[n++] + (k == ArgKind::U16OnLow ? 7 : 8));
+      }
+      region.push_back(s);
+    }
     return {};
   }
 
@@ -163,8 +210,7 @@ class Walker {
       if (m.kind != NodeKind::Mux || !bindings_.empty()) continue;
       if (m.record) take(m.record);
       if (m.shared.empty()) continue;
-      std::vector<Slot>& region = regions_[&m];
-      for (ArgKind k : m.shared) region.push_back(Slot{k, take(arg_columns(k)), fresh()});
+      ORNIX_TRY(allocate_region(m, join(path, m.name), regions_[&m]));
     }
     for (const Node& m : node.members) {
       if (m.kind == NodeKind::Mux && placed_tables.count(m.name)) explicit_tables_.insert(&m);
@@ -187,8 +233,7 @@ class Walker {
   void emit_table(const Node& mux, const std::string& path) {
     const bool read = !nested_regions_.count(&mux);
     for (const Slot& s : regions_.at(&mux))
-      emit_arg(join(path, "argument table"), s.kind, s.column, true, s.allocation, EntryRole::ArgumentTable,
-               read);
+      emit_arg(join(path, "argument table"), s, true, EntryRole::ArgumentTable, read);
   }
 
   Status walk_mux(const Node& node, const std::string& path) {
@@ -208,7 +253,7 @@ class Walker {
       auto it = regions_.find(&node);
       if (it == regions_.end()) return Error(path + ": a mux with a shared region outside a component");
       region = &it->second;
-      if (!node.table_last && !explicit_tables_.count(&node)) emit_table(node, path);
+      if (node.listed && !node.table_last && !explicit_tables_.count(&node)) emit_table(node, path);
     }
     // Without a region of its own, every arm binds from the same free slots of the enclosing
     // region; afterwards a slot counts as used when some arm used it.
@@ -246,8 +291,7 @@ class Walker {
     Binding& b = bindings_.back();
     for (size_t i = 0; i < b.slots->size(); ++i) {
       if (b.used[i]) continue;
-      const Slot& s = (*b.slots)[i];
-      emit_arg(path, s.kind, s.column, true, s.allocation, EntryRole::ZeroFill);
+      emit_arg(path, (*b.slots)[i], true, EntryRole::ZeroFill);
     }
   }
 

@@ -11,7 +11,9 @@
 //    zero. The arms of an inner mux without a region each see the same free slots; an inner
 //    mux's own region binds to free slots of the enclosing one when the mux is reached;
 //  - a memory transaction outside a shared region puts its address column first; in a shared
-//    slot the count comes first.
+//    slot the count comes first;
+//  - a shared u16 slot may take its value from a transaction of its region (`U16OnLow`,
+//    `U16OnHigh`): the slot allocates its count column only.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +26,7 @@
 
 namespace ornix::rv32im::layout {
 
-// The column of an entry whose component is not described yet.
+// The column of an entry that names none (padding).
 inline constexpr uint16_t kNoColumn = 0xFFFF;
 
 // One arm of one mux, for telling apart entries that may share a column.
@@ -38,7 +40,6 @@ enum class EntryRole : uint8_t {
   ArgumentTable,   // the listing of a shared slot at the mux (never written)
   ZeroFill,        // a shared slot appended to an arm that leaves it unused
   Fixed,           // a stated column
-  Pending,         // not described yet
   Pad,             // read and written by no step
 };
 
@@ -50,6 +51,7 @@ struct Entry {
   uint8_t width = 1;        // columns the entry names from `column` (4 for an extension register)
   bool count_cell = false;  // the count cell of an argument entry
   bool term = false;        // ... of one the accumulation reads (private, or an argument table)
+  bool alias = false;       // a cell stated to lie on another allocation's column
   EntryRole role = EntryRole::Register;
   std::vector<MuxChoice> choices;  // the mux arms the entry lies in, outermost first
 };

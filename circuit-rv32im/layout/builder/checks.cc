@@ -33,7 +33,7 @@ std::vector<std::string> check_column_ranges(const Layout& layout) {
     }
     for (uint32_t e = it->second.first; e < it->second.first + it->second.count; ++e) {
       const Entry& x = layout.entries[e];
-      if (x.role == EntryRole::Pending || x.role == EntryRole::Pad) continue;
+      if (x.role == EntryRole::Pad) continue;
       if (x.column < kFirstArmColumn || x.column + x.width > kDataColumns)
         out.push_back(where(layout, e) + " on column " + std::to_string(x.column) + ", outside 29 to 210");
     }
@@ -43,16 +43,10 @@ std::vector<std::string> check_column_ranges(const Layout& layout) {
 
 std::vector<std::string> check_coverage(const Layout& layout) {
   std::vector<bool> used(kDataColumns, false);
-  uint16_t highest = 0;
-  for (const Entry& x : layout.entries) {
-    for (uint16_t c = x.column; c < x.column + x.width && c < kDataColumns; ++c) {
-      used[c] = true;
-      highest = std::max(highest, c);
-    }
-  }
-  if (pending_entries(layout) == 0) highest = kDataColumns - 1;
+  for (const Entry& x : layout.entries)
+    for (uint16_t c = x.column; c < x.column + x.width && c < kDataColumns; ++c) used[c] = true;
   std::vector<std::string> out;
-  for (uint16_t c = 0; c <= highest; ++c)
+  for (uint16_t c = 0; c < kDataColumns; ++c)
     if (!used[c]) out.push_back("column " + std::to_string(c) + " is used by no entry");
   return out;
 }
@@ -74,6 +68,7 @@ std::vector<std::string> check_overlaps(const Layout& layout) {
           const Entry& a = layout.entries[entries[i]];
           const Entry& b = layout.entries[entries[j]];
           if ((a.allocation == b.allocation && a.cell == b.cell) || a.role == EntryRole::Fixed || b.role == EntryRole::Fixed ||
+              a.alias || b.alias ||
               exclusive(a, b))
             continue;
           out.push_back(where(layout, entries[i]) + " and " + where(layout, entries[j]) +
@@ -83,12 +78,6 @@ std::vector<std::string> check_overlaps(const Layout& layout) {
     }
   }
   return out;
-}
-
-uint32_t pending_entries(const Layout& layout) {
-  uint32_t n = 0;
-  for (const Entry& x : layout.entries) n += x.role == EntryRole::Pending;
-  return n;
 }
 
 uint32_t padding_entries(const Layout& layout) {

@@ -17,16 +17,13 @@ const std::vector<std::string>& arm_names();
 
 // Arms keep to columns 29 to 210 and the head to 0 to 28.
 std::vector<std::string> check_column_ranges(const Layout& layout);
-// Every column from 0 up to the highest used one is used; with every arm described, that is
-// every column 0 to 210.
+// Every column 0 to 210 is used by some entry.
 std::vector<std::string> check_coverage(const Layout& layout);
 // Within one arm, two entries share a column only when they come from one allocation (a
 // shared slot, a transaction's address), lie in different arms of a mux, or one is a stated
 // alias.
 std::vector<std::string> check_overlaps(const Layout& layout);
 
-// Entries not described yet.
-uint32_t pending_entries(const Layout& layout);
 // Entries that pad a component to a longer stated extent.
 uint32_t padding_entries(const Layout& layout);
 

@@ -11,7 +11,9 @@ namespace shapes = ornix::circuit::rv32im_v2::cpu::shapes;
 uint32_t arg_entries(ArgKind kind) {
   switch (kind) {
     case ArgKind::U8:
-    case ArgKind::U16: return shapes::kLookupArg;
+    case ArgKind::U16:
+    case ArgKind::U16OnLow:
+    case ArgKind::U16OnHigh: return shapes::kLookupArg;
     case ArgKind::Cycle: return shapes::kCycleArgEntry;
     case ArgKind::Mem: return shapes::kMemoryArgEntry;
     case ArgKind::Txn: return shapes::kMemoryIO;
@@ -26,6 +28,8 @@ uint16_t arg_columns(ArgKind kind) {
     case ArgKind::Cycle: return 2;
     case ArgKind::Mem: return 5;
     case ArgKind::Txn: return 9;  // the address column serves both entries
+    case ArgKind::U16OnLow:
+    case ArgKind::U16OnHigh: return 1;  // the count; the value is a transaction's cell
   }
   return 0;
 }
@@ -87,16 +91,22 @@ Node mux_table_last(std::string name, std::vector<ArgKind> shared, std::vector<N
   return n;
 }
 
+Node mux_unlisted(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms) {
+  Node n = mux(std::move(name), std::move(shared), std::move(arms));
+  n.listed = false;
+  return n;
+}
+
+Node zero_counts(std::string name, ArgKind kind) {
+  Node n = leaf(NodeKind::ZeroCounts, std::move(name));
+  n.arg = kind;
+  return n;
+}
+
 Node table_of(std::string mux_name) { return leaf(NodeKind::Table, std::move(mux_name)); }
 
 Node pad(std::string name, uint32_t count) {
   Node n = leaf(NodeKind::Pad, std::move(name));
-  n.count = count;
-  return n;
-}
-
-Node pending(std::string name, uint32_t count) {
-  Node n = leaf(NodeKind::Pending, std::move(name));
   n.count = count;
   return n;
 }

@@ -9,8 +9,11 @@
 namespace ornix::rv32im::layout {
 
 // The kinds of argument entry. `Txn` is one memory transaction: two memory-argument entries
-// (previous and current access) that share their address column.
-enum class ArgKind : uint8_t { U8, U16, Cycle, Mem, Txn };
+// (previous and current access) that share their address column. `U16OnLow` and `U16OnHigh`
+// are shared u16 lookup slots whose value cell is the new low or high half of the region's
+// transaction of the same index (the k-th such slot of a region on its k-th transaction); an
+// argument binds to them as to any u16 slot.
+enum class ArgKind : uint8_t { U8, U16, Cycle, Mem, Txn, U16OnLow, U16OnHigh };
 
 enum class NodeKind : uint8_t {
   Reg,      // one entry, one column
@@ -20,7 +23,7 @@ enum class NodeKind : uint8_t {
   Table,    // the place of the argument table of the sibling mux named `name`
   Group,    // a component: its members in declaration order
   Mux,      // alternatives over the same columns, with an optional shared argument region
-  Pending,  // entries not yet described: `count` entries without a column
+  ZeroCounts,  // the count cell alone of every free shared slot of `arg`'s lookup kind, written 0
   Pad,      // `count` entries that no step reads or writes (a stated extent longer than the
             // component), without a column
 };
@@ -31,10 +34,11 @@ struct Node {
   ArgKind arg = ArgKind::U8;
   uint16_t column = 0;             // Fixed
   uint8_t width = 1;               // Fixed: columns the entry names (4 for an extension register)
-  uint32_t count = 0;              // Group: expected entry count (0: unchecked); Pending: count
+  uint32_t count = 0;              // Group: expected entry count (0: unchecked); Pad: count
   std::vector<Node> members;       // Group: members; Mux: arms (each a Group)
   std::vector<ArgKind> shared;     // Mux: the shared argument slots, in column order
   bool table_last = false;         // Mux: its argument table ends the enclosing component
+  bool listed = true;              // Mux: its shared region has an argument table
   uint16_t record = 0;             // Mux: columns of a result record hoisted before its region
 };
 
@@ -58,9 +62,12 @@ Node group(std::string name, std::vector<Node> members, uint32_t expected_entrie
 Node mux(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms);
 // The same with the argument table listed at the end of the enclosing component.
 Node mux_table_last(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms);
+// The same with a region that lists no argument table (a region inside an enclosing one).
+Node mux_unlisted(std::string name, std::vector<ArgKind> shared, std::vector<Node> arms);
+// The count cells of the free shared slots of a lookup kind, each its own entry.
+Node zero_counts(std::string name, ArgKind kind);
 // The place of the argument table of the sibling mux `mux_name` (which then lists none itself).
 Node table_of(std::string mux_name);
-Node pending(std::string name, uint32_t count);
 Node pad(std::string name, uint32_t count);
 
 // Repeats: `n` copies of a register or of a node, named name0, name1, ...

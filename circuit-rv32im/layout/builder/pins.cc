@@ -19,7 +19,9 @@ PinTable top_pins() {
   t.add(mem_pins());
   t.add(control_pins());
   t.add(ecall_pins());
+  t.add(poseidon0_pins());
   t.add(poseidon1_pins());
+  t.add(sha0_pins());
   t.add(bigint_pins());
   return t;
 }

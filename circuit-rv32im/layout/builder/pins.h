@@ -87,7 +87,9 @@ PinTable misc_pins();
 PinTable muldiv_pins();
 PinTable control_pins();
 PinTable ecall_pins();
+PinTable poseidon0_pins();
 PinTable poseidon1_pins();
+PinTable sha0_pins();
 // The columns of a Poseidon2 state record: 35 registers from 29, the extension register at 64.
 std::vector<uint16_t> poseidon_state_columns();
 PinTable bigint_pins();

@@ -26,7 +26,7 @@ std::vector<uint16_t> entry_columns(const Layout& layout) {
 }
 
 std::string layout_digest(const std::vector<uint16_t>& top, const std::vector<uint16_t>& accum,
-                          uint32_t pending, uint32_t padding) {
+                          uint32_t padding) {
   std::vector<uint8_t> bytes;
   for (const auto* table : {&top, &accum})
     for (uint16_t c : *table) {
@@ -35,8 +35,7 @@ std::string layout_digest(const std::vector<uint16_t>& top, const std::vector<ui
     }
   const std::string hex = sha256_hash_bytes(bytes).to_hex();
   return "top-layout-entries " + std::to_string(top.size()) + "\nlayout-accum-entries " +
-         std::to_string(accum.size()) + "\nundescribed-entries " + std::to_string(pending) +
-         "\npadding-entries " + std::to_string(padding) +
+         std::to_string(accum.size()) + "\npadding-entries " + std::to_string(padding) +
          "\nsha256-le16 " + hex + "\n";
 }
 

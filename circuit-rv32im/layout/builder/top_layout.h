@@ -18,6 +18,6 @@ std::vector<uint16_t> entry_columns(const Layout& layout);
 
 // The text kept in the repository: entry counts and the SHA-256 of both tables.
 std::string layout_digest(const std::vector<uint16_t>& top, const std::vector<uint16_t>& accum,
-                          uint32_t pending, uint32_t padding);
+                          uint32_t padding);
 
 }  // namespace ornix::rv32im::layout

@@ -64,6 +64,20 @@ TEST(LayoutBuilder, AllocationRule) {
        {14, 12, 13, 15, 12, 13}},
       {"fixed entries keep their column and leave the cursor",
        group("c", {fixed("f", 3), reg("a")}), {3, 10}},
+      {"a u16 slot on a transaction takes its value from the transaction's new halves",
+       group("c", {mux("m", {ArgKind::Txn, ArgKind::U16OnLow, ArgKind::U16OnHigh, ArgKind::U16},
+                       {group("x", {txn("t"), u16("a"), u16("b")})})}),
+       {10, 11, 12, 13, 14, 15, 11, 16, 17, 18, 19, 17, 20, 18, 21, 22,  // table
+        10, 11, 12, 13, 14, 15, 11, 16, 17, 18, 19, 17, 20, 18,          // the arm binds in order
+        21, 22}},                                                         // zero fill of the plain u16
+      {"zero counts take the count cells alone of the free slots of their kind",
+       group("c", {mux("m", slots(ArgKind::U8, 3), {group("x", {u8("a"), zero_counts("z", ArgKind::U8)})})}),
+       {10, 11, 12, 13, 14, 15, 10, 11, 12, 14}},
+      {"an unlisted inner region binds enclosing slots without a table of its own",
+       group("c", {mux("m", slots(ArgKind::Cycle, 2),
+                       {group("x", {mux_unlisted("n", slots(ArgKind::Cycle, 1),
+                                                 {group("p", {cycle_arg("a")}), group("q", {})})})})}),
+       {10, 11, 12, 13, 10, 11, 10, 11, 12, 13}},
   };
   for (const RuleCase& c : cases) {
     auto l = build_layout(c.root, 10);
@@ -98,6 +112,9 @@ TEST(LayoutBuilder, Errors) {
       {"a second argument when the only slot is taken",
        group("c", {mux("m", slots(ArgKind::U8, 1), {group("x", {u8("a"), u8("b")})})}), "c/m/x/b"},
       {"two components on one path", group("c", {group("x", {}), group("x", {})}), "share the path c/x"},
+      {"a u16 slot on a transaction its region lacks",
+       group("c", {mux("m", {ArgKind::U16OnLow}, {group("x", {})})}), "a u16 slot on a transaction the region lacks"},
+      {"zero counts outside a shared region", group("c", {zero_counts("z", ArgKind::U8)}), "outside a shared region"},
   };
   for (const Case& c : cases) {
     auto l = build_layout(c.root, 29);

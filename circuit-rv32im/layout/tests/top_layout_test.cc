@@ -55,6 +55,13 @@ TEST(TopLayout, StructuralChecksHold) {
   EXPECT_TRUE(check_overlaps(top()).empty());
 }
 
+TEST(TopLayout, TheCoverageCheckCatchesAnUnusedColumn) {
+  Layout l = top();
+  for (Entry& e : l.entries)
+    if (e.column == 210) e.column = 209;
+  EXPECT_EQ(check_coverage(l), std::vector<std::string>{"column 210 is used by no entry"});
+}
+
 TEST(TopLayout, ArmsFollowEachOther) {
   uint32_t next = 45;
   for (const std::string& arm : arm_names()) {
@@ -71,6 +78,12 @@ TEST(TopLayout, TheOverlapCheckCatchesSharedColumns) {
   const Span mem0 = l.spans.at("Mem0");
   l.entries[mem0.first + 167].column = l.entries[mem0.first + 168].column;  // next pc low count/value
   EXPECT_FALSE(check_overlaps(l).empty());
+  // A register of the output step on the second column of its extension register.
+  Layout x = top();
+  const Span write = x.spans.at("Poseidon0/minor/output/PoseidonDoOut/branch/write/PoseidonDoOutStep");
+  for (uint32_t e = write.first; e < write.first + write.count; ++e)
+    if (x.entries[e].column == 204) x.entries[e].column = 207;
+  EXPECT_FALSE(check_overlaps(x).empty());
   // A column moved out of the arm range.
   Layout r = top();
   r.entries[mem0.first].column = 28;
@@ -86,6 +99,19 @@ TEST(TopLayout, EmittedTablesMatchAFreshBuild) {
   for (uint32_t e = 0; e < cpu::kLayoutAccumLayoutEntries; ++e) EXPECT_EQ(cpu::kLayoutAccumLayout[e], accum[e]);
   EXPECT_EQ(cpu::kMem0LayoutFirst, 2627u);
   EXPECT_EQ(cpu::kBigInt0LayoutEntries, 1549u);
+  const uint32_t arms[][2] = {{cpu::kECall0LayoutFirst, cpu::kECall0LayoutEntries},
+                              {cpu::kPoseidon0LayoutFirst, cpu::kPoseidon0LayoutEntries},
+                              {cpu::kPoseidon1LayoutFirst, cpu::kPoseidon1LayoutEntries},
+                              {cpu::kSha0LayoutFirst, cpu::kSha0LayoutEntries}};
+  const uint32_t stated[][2] = {{5018, 670}, {5688, 3822}, {9510, 468}, {9978, 1884}};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(arms[i][0], stated[i][0]);
+    EXPECT_EQ(arms[i][1], stated[i][1]);
+  }
+  // Only padding names no column.
+  for (uint32_t e = 0; e < cpu::kTopLayoutEntries; ++e)
+    if (cpu::kTopLayout[e] == cpu::kUndescribedColumn)
+      ASSERT_EQ(top().entries[e].role, EntryRole::Pad) << cpu::top_layout_entry_path(e);
 }
 
 TEST(TopLayout, AccumulationLayout) {

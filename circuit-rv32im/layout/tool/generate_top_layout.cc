@@ -96,7 +96,7 @@ int main(int argc, char** argv) {
   const Layout& layout = built.value();
   const std::vector<uint16_t> top = entry_columns(layout);
   const std::vector<uint16_t> accum = accum_layout();
-  const std::string digest = layout_digest(top, accum, pending_entries(layout), padding_entries(layout));
+  const std::string digest = layout_digest(top, accum, padding_entries(layout));
   if (argc == 3) {
     const std::string kept = read_file(argv[2]);
     if (kept == digest) return 0;
