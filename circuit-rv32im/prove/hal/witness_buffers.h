@@ -18,10 +18,20 @@ struct WitnessBuffers {
   CpuBuffer<Fp> data;    // rows x 211, column-major
 };
 
-// The buffers from the generator's globals and injector, then the witness entry point in
-// `mode` (0 parallel, 1 and 2 serial) over `step`. Cells no step wrote still hold 0xFFFFFFFF.
-// A kernel failure is returned with the context "witness generation failure". The kernel
-// advances the trace's transaction cursors, so a generator serves one run.
+// The buffers before the kernel runs: global from the generator's globals, code and data
+// unset, then the injector scattered into data.
+WitnessBuffers witness_buffers_new(Hal& hal, const WitnessGenerator& generator);
+
+// The two buffers {global, data} lent to the kernels, with `checked` set.
+struct KernelBuffers {
+  circuit::rv32im_v2::cpu::RawBuffer raw[2];
+};
+KernelBuffers kernel_buffers(const WitnessGenerator& generator, Fp* global, Fp* data);
+
+// witness_buffers_new, then the witness entry point in `mode` (0 parallel, 1 and 2 serial)
+// over `step`. Cells no step wrote still hold 0xFFFFFFFF. A kernel failure is returned with
+// the context "witness generation failure". The kernel advances the trace's transaction
+// cursors, so a generator serves one run.
 Result<WitnessBuffers> fill_witness(Hal& hal, WitnessGenerator& generator, circuit::rv32im_v2::cpu::StepTopFn step,
                                     uint32_t mode = 0);
 

@@ -1,0 +1,157 @@
+// Runs the real Top step over guest segments: every cycle on its own (so that the cycles of
+// the arms that are built are checked even where other cycles reach an arm that is not), and
+// the three modes of the witness entry point, which must agree bit for bit. A cycle may fail
+// only with "arm not built yet: <its arm>"; anything else is a fault.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "circuit-rv32im/kernels/entry.h"
+#include "circuit-rv32im/kernels/steps.h"
+#include "circuit-rv32im/layout/top_layout.h"
+#include "circuit-rv32im/prove/hal/witness_buffers.h"
+#include "circuit-rv32im/tests/witness_guests.h"
+#include "zkp/core/hash/poseidon2.h"
+#include "zkp/hal/cpu_hal.h"
+
+namespace ornix::rv32im::testing {
+
+namespace cpu = circuit::rv32im_v2::cpu;
+
+inline const std::array<std::string, 13> kArmNames = {"Misc0", "Misc1", "Misc2",    "Mul0",      "Div0",
+                                                      "Mem0",  "Mem1",  "Control0", "ECall0",    "Poseidon0",
+                                                      "Poseidon1", "Sha0", "BigInt0"};
+inline const std::string kNotBuilt = "arm not built yet: ";
+
+inline CpuHal& top_hal() {
+  static CpuHal hal(poseidon2_hash_suite());
+  return hal;
+}
+
+inline std::vector<uint32_t> words_of(const CpuBuffer<Fp>& b) {
+  auto r = b.read_slice();
+  std::vector<uint32_t> out(r.size());
+  for (size_t i = 0; i < r.size(); ++i) out[i] = r[i].raw();
+  return out;
+}
+
+// The data columns the layout gives an arm: the head entries and the arm's own.
+inline std::set<uint16_t> arm_columns(int major) {
+  static const std::array<std::pair<uint32_t, uint32_t>, 13> arms = {{
+      {cpu::kMisc0LayoutFirst, cpu::kMisc0LayoutEntries},         {cpu::kMisc1LayoutFirst, cpu::kMisc1LayoutEntries},
+      {cpu::kMisc2LayoutFirst, cpu::kMisc2LayoutEntries},         {cpu::kMul0LayoutFirst, cpu::kMul0LayoutEntries},
+      {cpu::kDiv0LayoutFirst, cpu::kDiv0LayoutEntries},           {cpu::kMem0LayoutFirst, cpu::kMem0LayoutEntries},
+      {cpu::kMem1LayoutFirst, cpu::kMem1LayoutEntries},           {cpu::kControl0LayoutFirst, cpu::kControl0LayoutEntries},
+      {cpu::kECall0LayoutFirst, cpu::kECall0LayoutEntries},       {cpu::kPoseidon0LayoutFirst, cpu::kPoseidon0LayoutEntries},
+      {cpu::kPoseidon1LayoutFirst, cpu::kPoseidon1LayoutEntries}, {cpu::kSha0LayoutFirst, cpu::kSha0LayoutEntries},
+      {cpu::kBigInt0LayoutFirst, cpu::kBigInt0LayoutEntries},
+  }};
+  std::set<uint16_t> cols;
+  auto add = [&](uint32_t first, uint32_t n) {
+    for (uint32_t e = first; e < first + n; ++e)
+      if (cpu::kTopLayout[e] != cpu::kUndescribedColumn) cols.insert(cpu::kTopLayout[e]);
+  };
+  add(0, cpu::kMisc0LayoutFirst);
+  add(arms[major].first, arms[major].second);
+  return cols;
+}
+
+// What running every cycle on its own found.
+struct CycleByCycle {
+  std::vector<uint32_t> global, data;
+  std::vector<std::string> failure;  // per cycle; empty when the cycle completed
+  std::set<int> unbuilt;             // majors whose arm is not built yet
+};
+
+// Every cycle below the table split, then the rest, each on its own; a failing cycle leaves
+// its partial cells and does not stop the others.
+inline CycleByCycle run_cycle_by_cycle(WitnessGenerator& g) {
+  CycleByCycle out;
+  WitnessBuffers w = witness_buffers_new(top_hal(), g);
+  auto tables = std::make_unique<cpu::LookupTables>();
+  {
+    auto global = w.global.write_slice();
+    auto data = w.data.write_slice();
+    KernelBuffers buffers = kernel_buffers(g, global.data(), data.data());
+    PreflightTrace trace = g.trace.trace();
+    out.failure.resize(g.trace.cycles.size());
+    ::testing::internal::CaptureStdout();  // the accessors' and externs' diagnostic lines
+    for (uint64_t c = 0; c < g.trace.cycles.size(); ++c) {
+      try {
+        cpu::exec_cycle(buffers.raw, &trace, tables.get(), c, &cpu::step_Top);
+      } catch (const std::exception& e) {
+        out.failure[c] = e.what();
+      }
+    }
+    ::testing::internal::GetCapturedStdout();
+  }
+  out.global = words_of(w.global);
+  out.data = words_of(w.data);
+  for (size_t c = 0; c < out.failure.size(); ++c) {
+    if (out.failure[c].empty()) continue;
+    const int major = g.trace.cycles[c].major;
+    EXPECT_EQ(out.failure[c], kNotBuilt + kArmNames[major]) << "cycle " << c << " (major " << major << ", minor "
+                                                             << int(g.trace.cycles[c].minor) << ")";
+    out.unbuilt.insert(major);
+  }
+  return out;
+}
+
+// The columns of its own arm that rows of each major leave unset, over the rows that
+// completed.
+inline std::map<int, std::set<uint16_t>> unset_arm_columns(const WitnessGenerator& g, const CycleByCycle& r) {
+  std::map<int, std::set<uint16_t>> out;
+  std::map<int, std::set<uint16_t>> cols;
+  for (uint64_t c = 0; c < g.trace.cycles.size(); ++c) {
+    if (!r.failure[c].empty()) continue;
+    const int major = g.trace.cycles[c].major;
+    if (!cols.contains(major)) cols[major] = arm_columns(major);
+    out[major];  // the arm ran
+    for (uint16_t col : cols[major])
+      if (r.data[uint64_t(col) * g.rows + c] == cpu::UNSET_CELL) out[major].insert(col);
+  }
+  return out;
+}
+
+// Modes 0, 1 and 2 over fresh generators of `segment`: all fail alike or all complete with
+// the same buffers.
+inline void expect_modes_agree(const PreflightSegment& segment, const std::set<int>& unbuilt) {
+  std::vector<uint32_t> first_global, first_data;
+  for (uint32_t mode : {0u, 1u, 2u}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    Result<WitnessGenerator> g = Rv32imProver().preflight_with(segment, test_random_words());
+    ASSERT_TRUE(g.ok()) << g.error().to_string();
+    ::testing::internal::CaptureStdout();
+    Result<WitnessBuffers> w = fill_witness(top_hal(), *g, &cpu::step_Top, mode);
+    ::testing::internal::GetCapturedStdout();
+    if (!unbuilt.empty()) {
+      // Cycles of an arm not built yet: the segment's witness fails, and says which arm.
+      ASSERT_FALSE(w.ok());
+      EXPECT_EQ(w.error().context(), std::vector<std::string>{"witness generation failure"});
+      const std::string& m = w.error().message();
+      ASSERT_EQ(m.rfind(kNotBuilt, 0), 0u) << m;
+      bool named = false;
+      for (int major : unbuilt) named |= m == kNotBuilt + kArmNames[major];
+      EXPECT_TRUE(named) << m;
+      return;  // the serial modes fail alike
+    }
+    ASSERT_TRUE(w.ok()) << w.error().to_string();
+    const std::vector<uint32_t> global = words_of(w->global), data = words_of(w->data);
+    if (mode == 0) {
+      first_global = global;
+      first_data = data;
+    } else {
+      EXPECT_EQ(global, first_global);
+      EXPECT_TRUE(data == first_data) << "the data buffers differ";
+    }
+  }
+}
+
+}  // namespace ornix::rv32im::testing
