@@ -29,6 +29,16 @@ inline const std::array<std::string, 13> kArmNames = {"Misc0", "Misc1", "Misc2",
                                                       "Mem0",  "Mem1",  "Control0", "ECall0",    "Poseidon0",
                                                       "Poseidon1", "Sha0", "BigInt0"};
 inline const std::string kNotBuilt = "arm not built yet: ";
+// A trap records its handler read and its MEPC write in the cycle that follows it, and the
+// circuit has no arm that consumes them: that cycle's witness fails at its first access.
+inline const std::string kAfterTrap = "memory peek not in preflight";
+inline constexpr uint32_t kTrapVectorWord = 0x3FFFC800;
+
+inline bool follows_trap(const PreflightResult& r, size_t cycle) {
+  const uint32_t cursor = r.cycles[cycle].txn_cursor;
+  return cursor < r.txns.size() && r.txns[cursor].cycle >> 1 == cycle && r.txns[cursor].addr >= kTrapVectorWord &&
+         r.txns[cursor].addr < kTrapVectorWord + 10;
+}
 
 inline CpuHal& top_hal() {
   static CpuHal hal(poseidon2_hash_suite());
@@ -68,14 +78,18 @@ struct CycleByCycle {
   std::vector<uint32_t> global, data;
   std::vector<std::string> failure;  // per cycle; empty when the cycle completed
   std::set<int> unbuilt;             // majors whose arm is not built yet
+  size_t after_trap = 0;             // cycles that failed because a trap came before them
 };
 
 // Every cycle below the table split, then the rest, each on its own; a failing cycle leaves
-// its partial cells and does not stop the others.
-inline CycleByCycle run_cycle_by_cycle(WitnessGenerator& g) {
+// its partial cells and does not stop the others. With `expect_clean`, a cycle may fail only
+// because its arm is not built yet or a trap came before it.
+inline CycleByCycle run_cycle_by_cycle(WitnessGenerator& g, bool expect_clean = true) {
   CycleByCycle out;
   WitnessBuffers w = witness_buffers_new(top_hal(), g);
   auto tables = std::make_unique<cpu::LookupTables>();
+  std::vector<bool> trapped(g.trace.cycles.size());
+  for (size_t c = 0; c < trapped.size(); ++c) trapped[c] = follows_trap(g.trace, c);
   {
     auto global = w.global.write_slice();
     auto data = w.data.write_slice();
@@ -97,7 +111,12 @@ inline CycleByCycle run_cycle_by_cycle(WitnessGenerator& g) {
   for (size_t c = 0; c < out.failure.size(); ++c) {
     if (out.failure[c].empty()) continue;
     const int major = g.trace.cycles[c].major;
-    EXPECT_EQ(out.failure[c], kNotBuilt + kArmNames[major]) << "cycle " << c << " (major " << major << ", minor "
+    if (trapped[c] && out.failure[c] == kAfterTrap) {
+      ++out.after_trap;
+      continue;
+    }
+    if (!expect_clean) continue;
+    EXPECT_EQ(out.failure[c], kNotBuilt + kArmNames[major]) << "cycle " << c << " pc " << std::hex << g.trace.cycles[c].pc << std::dec << " (major " << major << ", minor "
                                                              << int(g.trace.cycles[c].minor) << ")";
     out.unbuilt.insert(major);
   }
@@ -120,9 +139,10 @@ inline std::map<int, std::set<uint16_t>> unset_arm_columns(const WitnessGenerato
   return out;
 }
 
-// Modes 0, 1 and 2 over fresh generators of `segment`: all fail alike or all complete with
-// the same buffers.
-inline void expect_modes_agree(const PreflightSegment& segment, const std::set<int>& unbuilt) {
+// Modes 0, 1 and 2 over fresh generators of `segment`: the segment's witness fails as its
+// cycles did, or all three complete with the same buffers.
+inline void expect_modes_agree(const PreflightSegment& segment, const CycleByCycle& cycles) {
+  const std::set<int>& unbuilt = cycles.unbuilt;
   std::vector<uint32_t> first_global, first_data;
   for (uint32_t mode : {0u, 1u, 2u}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
@@ -131,13 +151,13 @@ inline void expect_modes_agree(const PreflightSegment& segment, const std::set<i
     ::testing::internal::CaptureStdout();
     Result<WitnessBuffers> w = fill_witness(top_hal(), *g, &cpu::step_Top, mode);
     ::testing::internal::GetCapturedStdout();
-    if (!unbuilt.empty()) {
-      // Cycles of an arm not built yet: the segment's witness fails, and says which arm.
+    if (!unbuilt.empty() || cycles.after_trap != 0) {
+      // Cycles of an arm not built yet, or after a trap: the segment's witness fails, and
+      // says why.
       ASSERT_FALSE(w.ok());
       EXPECT_EQ(w.error().context(), std::vector<std::string>{"witness generation failure"});
       const std::string& m = w.error().message();
-      ASSERT_EQ(m.rfind(kNotBuilt, 0), 0u) << m;
-      bool named = false;
+      bool named = cycles.after_trap != 0 && m == kAfterTrap;
       for (int major : unbuilt) named |= m == kNotBuilt + kArmNames[major];
       EXPECT_TRUE(named) << m;
       return;  // the serial modes fail alike

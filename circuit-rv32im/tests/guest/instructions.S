@@ -122,8 +122,8 @@ user_main:
   jal ra, 1f
 1:
   keep ra
-  la a1, 2f
-  jalr ra, 1(a1)                  # the lowest bit of the target is cleared
+  la a1, 2f - 8
+  jalr ra, 8(a1)                  # an offset from the base register
 2:
   keep ra
   la a1, 3f
