@@ -65,17 +65,21 @@ inline Fp flag(bool b) { return Fp(b ? 1u : 0u); }
 
 }  // namespace div_detail
 
+// The signedness and the ones'-complement flag are fixed by each caller, so they are template
+// constants: the overflow arm's check that the division is signed compares two constants, and
+// where they agree it is no term of the circuit.
 // Entries: quotient halves 0, 1; remainder halves 2-3, 4-5; the product 6-52; high-word flag
 // 53; numerator top bit 54 and its range check 55-56; denominator magnitude 57-62; remainder
 // magnitude 63-68; denominator-zero flag 69; overflow flag 70; the magnitude comparison 71-76.
-template <class X>
+template <uint32_t kSignType, uint32_t kOnesComp, class X>
 DivideReturnStruct<ValOf<X>> exec_DoDiv(X& x, const ValU32Struct<ValOf<X>>& numer, const ValU32Struct<ValOf<X>>& denom,
-                                        const ValOf<X>& sign_type, const ValOf<X>& ones_comp, Layout l) {
+                                        Layout l) {
   using namespace div_detail;
   using V = ValOf<X>;
-  const V one = x.konst(1);
+  static_assert(kSignType <= 1 && kOnesComp <= 1);
+  const V one = x.konst(1), sign_type = x.konst(kSignType);
   const std::array<Fp, 4> qr = x.divide(x.hint(numer.low), x.hint(numer.high), x.hint(denom.low),
-                                        x.hint(denom.high), x.hint(sign_type + x.konst(2) * ones_comp));
+                                        x.hint(denom.high), Fp(kSignType + 2 * kOnesComp));
   const ValU32Struct<V> quot{exec_NondetReg(x, qr[0], l), exec_NondetReg(x, qr[1], l + 1)};
   const V rem_low = exec_NondetU16Reg(x, qr[2], l + 2);
   const ValU32Struct<V> rem{rem_low, exec_NondetU16Reg(x, qr[3], l + 4)};
@@ -93,7 +97,7 @@ DivideReturnStruct<ValOf<X>> exec_DoDiv(X& x, const ValU32Struct<ValOf<X>>& nume
   const uint32_t dl = canonical(x.hint(denom.low)), dh = canonical(x.hint(denom.high));
   const V denom_zero = exec_NondetBitReg(x, flag(canonical(x.hint(denom.low + denom.high)) == 0), l + 69);
   const V overflow = exec_NondetBitReg(
-      x, flag(canonical(x.hint(sign_type)) == 1 && nl == 0 && nh == 32768 && dl == 65535 && dh == 65535), l + 70);
+      x, flag(kSignType == 1 && nl == 0 && nh == 32768 && dl == 65535 && dh == 65535), l + 70);
   const V below = exec_LessThanU32(x, rem_mag, denom_mag, l + 71);
   mux(
       x, std::array<V, 3>{denom_zero, overflow, one - denom_zero - overflow},
@@ -103,7 +107,7 @@ DivideReturnStruct<ValOf<X>> exec_DoDiv(X& x, const ValU32Struct<ValOf<X>>& nume
         assert_eq_u32(x, quot, word(x, 0xFFFFFFFF), kZeroQuot);
       },
       [&] {
-        x.eqz(sign_type - one, "DoDiv(qalgen/circuit/rv32im/v2/dsl/inst_div.qal:105)");
+        if constexpr (kSignType != 1) x.eqz(sign_type - one, "DoDiv(qalgen/circuit/rv32im/v2/dsl/inst_div.qal:105)");
         assert_eq_u32(x, numer, word(x, 0x80000000), kOverflowNumer);
         assert_eq_u32(x, denom, word(x, 0xFFFFFFFF), kOverflowDenom);
         assert_eq_u32(x, quot, word(x, 0x80000000), kOverflowQuot);
@@ -145,8 +149,7 @@ template <class Encoding, class X>
 ValU32Struct<ValOf<X>> shift_right(X& x, const RegInputStruct<ValOf<X>>& in, const ValOf<X>& amount, Layout l) {
   verify_opcode<Encoding>(x, in.decoded);
   const auto po2 = exec_DynPo2(x, amount, l);
-  const ValOf<X> zero = x.konst(0);
-  return exec_DoDiv(x, in.rs1Value, po2, zero, zero, l + 10).quot;
+  return exec_DoDiv<0, 0>(x, in.rs1Value, po2, l + 10).quot;
 }
 
 // Arithmetic shift: DynPo2 at 0, TopBit at 10, the division at 13.
@@ -157,14 +160,14 @@ ValU32Struct<ValOf<X>> shift_right_arithmetic(X& x, const RegInputStruct<ValOf<X
   const auto po2 = exec_DynPo2(x, amount, l);
   const ValOf<X> sign = exec_TopBit(x, in.rs1Value, l + 10);
   const auto numer = ones_complement_if(x, in.rs1Value, sign);
-  const auto r = exec_DoDiv(x, numer, po2, x.konst(0), x.konst(1), l + 13);
+  const auto r = exec_DoDiv<0, 1>(x, numer, po2, l + 13);
   return ones_complement_if(x, r.quot, sign);
 }
 
 template <class Encoding, uint32_t kSigned, bool kRemainder, class X>
 ValU32Struct<ValOf<X>> divide(X& x, const RegInputStruct<ValOf<X>>& in, Layout l) {
   verify_opcode<Encoding>(x, in.decoded);
-  const auto r = exec_DoDiv(x, in.rs1Value, in.rs2Value, x.konst(kSigned), x.konst(0), l);
+  const auto r = exec_DoDiv<kSigned, 0>(x, in.rs1Value, in.rs2Value, l);
   return kRemainder ? r.rem : r.quot;
 }
 

@@ -22,12 +22,10 @@
 #include "circuit-rv32im/components/arms/poseidon0.h"
 #include "circuit-rv32im/components/arms/poseidon1.h"
 #include "circuit-rv32im/components/arms/sha0.h"
+#include "circuit-rv32im/components/control_states.h"
 #include "circuit-rv32im/layout/top_layout_arms.h"
 
 namespace ornix::circuit::rv32im_v2::components {
-
-// The state every segment's last row must hand to its first.
-inline constexpr uint32_t kDoneState = 7;
 
 template <class X>
 void exec_Top(X& x, Layout l) {
