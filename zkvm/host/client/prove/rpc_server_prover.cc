@@ -34,17 +34,6 @@ RpcServerProver::~RpcServerProver() {
   ::close(socket_);
 }
 
-Result<ProveInfo> RpcServerProver::prove(ExecutorEnv env, std::span<const uint8_t> image) {
-  return prove_with_ctx(std::move(env), VerifierContext::default_context(), image, ProverOpts::default_opts());
-}
-
-Result<ProveInfo> RpcServerProver::prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image,
-                                                   const ProverOpts& opts) {
-  VerifierContext ctx = VerifierContext::default_context();
-  ctx.dev_mode = opts.dev_mode;
-  return prove_with_ctx(std::move(env), ctx, image, opts);
-}
-
 Result<ProveInfo> RpcServerProver::prove_with_ctx(ExecutorEnv env, const VerifierContext&,
                                                   std::span<const uint8_t> image, const ProverOpts&) {
   RpcProveRequest request{std::vector<uint8_t>(image.begin(), image.end()),

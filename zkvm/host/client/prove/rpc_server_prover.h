@@ -20,8 +20,6 @@ class RpcServerProver final : public Prover {
   ~RpcServerProver() override;
 
   std::string get_name() const override { return "default"; }
-  Result<ProveInfo> prove(ExecutorEnv env, std::span<const uint8_t> image) override;
-  Result<ProveInfo> prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image, const ProverOpts& opts) override;
   // Sends the program, the input bytes, the assumptions and the segment limit; nothing of
   // the options or the context reaches the server.
   Result<ProveInfo> prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx, std::span<const uint8_t> image,

@@ -6,17 +6,6 @@
 
 namespace ornix {
 
-Result<ProveInfo> ServerProcessProver::prove(ExecutorEnv env, std::span<const uint8_t> image) {
-  return prove_with_ctx(std::move(env), VerifierContext::default_context(), image, ProverOpts::default_opts());
-}
-
-Result<ProveInfo> ServerProcessProver::prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image,
-                                                       const ProverOpts& opts) {
-  VerifierContext ctx = VerifierContext::default_context();
-  ctx.dev_mode = opts.dev_mode;
-  return prove_with_ctx(std::move(env), ctx, image, opts);
-}
-
 Result<ProveInfo> ServerProcessProver::prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx,
                                                       std::span<const uint8_t> image, const ProverOpts& opts) {
   ORNIX_ASSIGN_OR_RETURN(ServerClient client, ServerClient::create(server_path_));

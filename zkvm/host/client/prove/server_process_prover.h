@@ -14,8 +14,6 @@ class ServerProcessProver final : public Prover {
       : name_(std::move(name)), server_path_(std::move(server_path)) {}
 
   std::string get_name() const override { return name_; }
-  Result<ProveInfo> prove(ExecutorEnv env, std::span<const uint8_t> image) override;
-  Result<ProveInfo> prove_with_opts(ExecutorEnv env, std::span<const uint8_t> image, const ProverOpts& opts) override;
   // The server's result, whose receipt is checked here before it is handed out.
   Result<ProveInfo> prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx, std::span<const uint8_t> image,
                                    const ProverOpts& opts) override;
