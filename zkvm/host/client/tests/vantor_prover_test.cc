@@ -7,7 +7,12 @@
 #include <string>
 
 #include "binfmt/program_binary.h"
+#include "groth16/src/prove/container_prover.h"
+#include "groth16/src/prove/seal_element_kinds.h"
+#include "groth16/src/verifier/builtin_key.h"
+#include "groth16/tests/fixture_files.h"
 #include "zkp/core/hash/sha256.h"
+#include "zkvm/claim/claim_digest.h"
 #include "zkvm/codec/receipt_bytes.h"
 #include "zkvm/host/client/prove/vantor/vantor_prover.h"
 #include "zkvm/host/client/tests/fake_service.h"
@@ -258,7 +263,7 @@ TEST_F(VantorProve, SuccinctAsksForNoConversion) {
 }
 
 // The conversion runs its whole flow; the Groth16 receipt it downloads is then checked, and
-// Groth16 seal checks are not built yet, so the call fails on that check.
+// the default context carries no Groth16 key, so the call fails on that check.
 TEST_F(VantorProve, Groth16Conversion) {
   opts_.receipt_kind = ReceiptKind::Groth16;
   Receipt groth16;
@@ -298,6 +303,75 @@ TEST_F(VantorProve, Groth16Conversion) {
       if (r.path == "/snark/create") {
         EXPECT_EQ(r.body, R"({"session_id":"session-1"})");
       }
+  }
+}
+
+// A real Groth16 receipt of the session's claim, proved with the test circuit (through the
+// stand-in container, which proves the digests a seal carries in its first 24 words) and
+// checked under a context that carries the test circuit's key.
+TEST_F(VantorProve, Groth16ReceiptCheckedUnderTheContextKey) {
+  opts_.receipt_kind = ReceiptKind::Groth16;
+  const Digest root = sha256_hash_bytes(bytes_of("test control root"));
+  std::array<uint8_t, 32> id_bytes = sha256_hash_bytes(bytes_of("test control id")).bytes();
+  id_bytes[31] &= 0x0f;  // read little-endian, the control id must lie below the scalar field's order
+  const Digest id = Digest::from_bytes(id_bytes);
+  const ReceiptClaim claim = expected_claim(image_id_, journal_);
+
+  const Digest claim_digest = digest_of(claim);
+  auto proved_seal = [&] {
+    groth16::Bytes request(4 * groth16::kSealWords, 0);
+    size_t at = 0;
+    for (const Digest* d : {&root, &claim_digest, &id})
+      for (uint8_t b : d->bytes()) request[at++] = b;
+    ScopedEnv path({{"PATH", std::string(ORNIX_STAND_IN_DOCKER_DIR) + ":" + std::getenv("PATH")},
+                    {"ORNIX_WORK_DIR", std::nullopt}, {"STAND_IN_DOCKER", std::nullopt}});
+    auto seal = groth16::prove_groth16_in_container(request);
+    EXPECT_TRUE(seal.ok()) << seal.error().to_string();
+    return seal.ok() ? seal->to_vec() : groth16::Bytes{};
+  };
+  VerifierContext keyed = ctx_;
+  keyed.groth16_verifier_parameters = groth16::receipt_verifier_parameters(groth16::testing::fixture_key(), root, id);
+  const Digest params = digest_of(*keyed.groth16_verifier_parameters);
+  auto groth16_receipt = [&](groth16::Bytes seal) {
+    Receipt r;
+    r.inner.kind = Groth16Receipt<ReceiptClaim>{std::move(seal), MaybePruned<ReceiptClaim>::from_value(claim), params};
+    r.journal.bytes = journal_;
+    r.metadata.verifier_parameters = params;
+    return r;
+  };
+  const Receipt proved = groth16_receipt(proved_seal());
+  // The fixture proof of the Groth16 tests proves other digests.
+  const Receipt for_other_claim = groth16_receipt(groth16::testing::seal_of_proof("digest-proof.json"));
+  const std::string refused = "failed to verify Groth16Receipt returned by Vantor: ";
+
+  const struct Case {
+    const char* name;
+    const Receipt* served;
+    const VerifierContext* ctx;
+    std::string error;  // empty: the served receipt is returned
+  } cases[] = {
+      {"proof of the claim, keyed context", &proved, &keyed, ""},
+      {"proof of the claim, default context", &proved, &ctx_,
+       refused + VerificationError::verifier_parameters_not_found().message()},
+      {"proof of another claim", &for_other_claim, &keyed,
+       refused + VerificationError::proof_invalid().message()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    reset_service();
+    service_->set_download("groth16", text(serialize_receipt(*c.served)));
+    service_->script_snark_statuses({R"({"status":"SUCCEEDED","output":"{base}/download/groth16"})"});
+    ScopedEnv scoped(settings());
+    auto got = prover_.prove_with_ctx(env(), *c.ctx, builtin_guest_program(), opts_);
+    if (c.error.empty()) {
+      ASSERT_TRUE(got.ok()) << got.error().to_string();
+      EXPECT_EQ(got->receipt, proved);
+      EXPECT_EQ(got->stats.segments, 2u);
+      EXPECT_TRUE(verify_receipt_with_context(got->receipt, keyed, image_id_).ok());
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error().to_string(), c.error);
+    }
   }
 }
 
