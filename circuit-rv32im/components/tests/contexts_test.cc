@@ -57,7 +57,8 @@ TEST(RegisterTest, ConstraintTermsHaveTheRegisterSigns) {
   ASSERT_EQ(ext.size(), 1u);
   EXPECT_TRUE(ext[0].ext);
   EXPECT_EQ(ext[0].value[0], FpExt(Fp(3) - Fp(10), Fp(4), Fp(5), Fp(6)));
-  EXPECT_EQ(term_shape([&](auto& x) { exec_DigestReg(x, {}, rig.layout()); }), std::string(16, 'b'));
+  const Rig digest_rig(16);  // a digest register takes 16 entries
+  EXPECT_EQ(term_shape([&](auto& x) { exec_DigestReg(x, {}, digest_rig.layout()); }), std::string(16, 'b'));
 }
 
 TEST(MuxTest, WitnessRunsOnlyTheFirstSelectedArm) {
