@@ -216,6 +216,9 @@ inline const std::vector<Unwritten>& unwritten_table() {
        "the shift, sign and remainder-bound cells that only some minors or operand signs use"},
       {kMem0, join({kZeroFill, {112}}), "zero-fill values and the sub-word cell of the narrower loads"},
       {kMem1, kZeroFill, "zero-fill values"},
+      {kControl0, range(30, 187),
+       "each of the eight control sub-steps has its own part of the arm's layout and a row writes "
+       "only its sub-step's cells (a done row almost none)"},
   };
   return table;
 }
