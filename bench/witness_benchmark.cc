@@ -1,15 +1,20 @@
 // Witness generation of one 2^20-cycle segment of the built-in guest: the global and data
 // buffers allocated, the injector scattered in and the Top step run for every cycle, in rows
 // per second on all threads (mode 0, the kernel task pool) and on one thread (mode 1, serial).
+// While some arms are not built, the segment's witness stops at their first cycle; the second
+// benchmark then gives the rate of the cycles whose arms are built, each run on its own.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "binfmt/program_binary.h"
+#include "circuit-rv32im/kernels/entry.h"
 #include "circuit-rv32im/kernels/steps.h"
+#include "circuit-rv32im/kernels/task_pool.h"
 #include "circuit-rv32im/prove/hal/witness_buffers.h"
 #include "circuit-rv32im/tests/guest_run.h"
 #include "zkp/core/hash/poseidon2.h"
@@ -86,6 +91,58 @@ void BM_WitnessBuiltinGuestSegment(benchmark::State& state) {
       benchmark::Counter(double(f.generator.rows), benchmark::Counter::kIsIterationInvariantRate);
   state.counters["threads"] = mode == 0 ? double(std::max(1u, std::thread::hardware_concurrency())) : 1.0;
 }
+// The Top step over the segment's cycles whose arms are built, each on its own, on fresh
+// buffers: all threads (0) or one (1).
+void BM_WitnessBuiltArmCycles(benchmark::State& state) {
+  namespace cpu = circuit::rv32im_v2::cpu;
+  const bool serial = state.range(0) != 0;
+  Fixture& f = fixture();
+  if (!f.error.empty()) {
+    state.SkipWithError(f.error.c_str());
+    return;
+  }
+  CpuHal hal(poseidon2_hash_suite());
+  WitnessGenerator& g = f.generator;
+  std::vector<PreflightCycle>& cycles = g.trace.cycles;
+  PreflightTrace trace = g.trace.trace();
+  // One pass in order finds the cycles whose arms are built.
+  std::vector<uint64_t> built;
+  auto run = [&](auto&& body) {
+    for (size_t i = 0; i < cycles.size(); ++i) cycles[i].txn_cursor = f.cursors[i];
+    WitnessBuffers w = witness_buffers_new(hal, g);
+    auto global = w.global.write_slice();
+    auto data = w.data.write_slice();
+    KernelBuffers buffers = kernel_buffers(g, global.data(), data.data());
+    auto tables = std::make_unique<cpu::LookupTables>();
+    body([&](uint64_t c) { cpu::exec_cycle(buffers.raw, &trace, tables.get(), c, &cpu::step_Top); });
+  };
+  run([&](auto&& one) {
+    for (uint64_t c = 0; c < cycles.size(); ++c) {
+      try {
+        one(c);
+        built.push_back(c);
+      } catch (const std::exception&) {
+      }
+    }
+  });
+  for (auto _ : state) {
+    state.PauseTiming();
+    run([&](auto&& one) {
+      state.ResumeTiming();
+      if (serial) {
+        for (uint64_t c : built) one(c);
+      } else {
+        circuit::parallel_for(0, built.size(), [&](uint64_t k) { one(built[k]); });
+      }
+      state.PauseTiming();
+    });
+    state.ResumeTiming();
+  }
+  state.counters["rows_per_s"] = benchmark::Counter(double(built.size()), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["rows"] = double(built.size());
+}
+BENCHMARK(BM_WitnessBuiltArmCycles)->ArgName("serial")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 BENCHMARK(BM_WitnessBuiltinGuestSegment)
     ->ArgName("mode")
     ->Arg(0)
