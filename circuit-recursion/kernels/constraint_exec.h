@@ -6,18 +6,19 @@
 #pragma once
 
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <utility>
 
 #include "core/fp.h"
 #include "core/fp_ext.h"
+#include "zkp/verify/taps.h"
 
 namespace ornix::recursion {
 
-// Register groups of the recursion circuit, in the prover's order.
-inline constexpr size_t kGroupAccum = 0;
-inline constexpr size_t kGroupCode = 1;
-inline constexpr size_t kGroupData = 2;
+inline constexpr size_t kGroupAccum = kRegisterGroupAccum;
+inline constexpr size_t kGroupCode = kRegisterGroupCode;
+inline constexpr size_t kGroupData = kRegisterGroupData;
 
 template <class C>
 class ConstraintExec {
@@ -49,6 +50,23 @@ class ConstraintExec {
     return t;
   }
   void eqz(const Val& v) { block_ = c_.constrain(block_, v); }
+  void eqz_ext(const std::array<Val, 4>& v) {
+    for (const Val& lane : v) eqz(lane);
+  }
+  void check(const Val& v, const char*) { eqz(v); }
+  template <class Body>
+  void constraints_only(Body&& body) {
+    std::forward<Body>(body)();
+  }
+
+  Val mix(size_t i) { return c_.mix(i); }
+  Val acc(size_t col, size_t back = 0) { return c_.tap(kGroupAccum, col, back); }
+  Val acc_nondet(size_t col, Fp) { return acc(col); }
+  Val acc_reg(size_t col, const Val& v) {
+    const Val t = acc(col);
+    eqz(t - v);
+    return t;
+  }
 
   // Runs body as an inner chain and folds it into the current one under cond.
   template <class Body>
@@ -63,6 +81,9 @@ class ConstraintExec {
   FpExt read_iop() { return {}; }
   void hand_wom(size_t) {}
   void set_global(size_t k, const Val& v) { eqz(c_.output(k) - v); }
+  std::array<Fp, 5> wom_read_back() { return {}; }
+  FpExt accum_read() const { return {}; }
+  void accum_write(const FpExt&) {}
   void unimplemented() const {}
 
   Mix result() const { return block_; }

@@ -77,7 +77,8 @@ void macro_bit_op_shorts(X& x, const ValOf<X>& write_addr) {
   for (size_t h : {0, 2, 1, 3})
     for (size_t k = 0; k < 16; ++k) bits[h][k] = x.nondet(kBits + 16 * h + k, bit_of(x.hint(halves[h]), k));
   V and_lo = x.konst(0), and_hi = x.konst(0);
-  for (size_t h = 0; h < 4; ++h) {
+  // Packs in the order A low, B low, A high, B high.
+  for (size_t h : {0, 2, 1, 3}) {
     V sum = x.konst(0);
     for (size_t k = 0; k < 16; ++k) sum = sum + x.konst(1u << k) * bits[h][k];
     x.eqz(sum - halves[h]);

@@ -112,11 +112,15 @@ void poseidon2_full(X& x) {
                              x.code(kP2FullSel0 + 3)};
   const State<X> in = previous<X, false>(x);
   const State<X> u = external(x, sbox_stored(x, in, kFullPow4In));
-  State<X> y;
-  for (size_t k = 0; k < kWidth; ++k)
-    y[k] = x.reg(kFullMid + k, u[k] + sel[0] * rc(x, 1, k) + sel[1] * rc(x, 3, k) + sel[2] * rc(x, 26, k) +
-                                   sel[3] * rc(x, 28, k));
-  const State<X> z = external(x, sbox_stored(x, y, kFullPow4Mid));
+  // Each lane of the first round, then its fourth power.
+  State<X> boxed;
+  for (size_t k = 0; k < kWidth; ++k) {
+    const V y = x.reg(kFullMid + k, u[k] + sel[0] * rc(x, 1, k) + sel[1] * rc(x, 3, k) + sel[2] * rc(x, 26, k) +
+                                        sel[3] * rc(x, 28, k));
+    const V p4 = x.reg(kFullPow4Mid + k, y * y * y * y);
+    boxed[k] = p4 * y * y * y;
+  }
+  const State<X> z = external(x, boxed);
   for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, z[k] + sel[0] * rc(x, 2, k) + sel[2] * rc(x, 27, k));
 }
 
@@ -157,23 +161,65 @@ void poseidon2_output(X& x, const ValOf<X>& write_addr) {
 }
 
 // CHECKED_BYTES_EVAL records its evaluation point and three powers of it, then asks for the
-// row's bytes, which this system does not provide.
+// row's bytes, which this system does not provide: in witness mode the row ends there. Its
+// constraints go on: the bytes' two-bit digits, the evaluation at the point written at
+// writeAddr, and the bytes loaded into the Poseidon2 state.
 template <class X>
 void checked_bytes_eval(X& x) {
-  const ValOf<X> addr = x.code(kPayload);
+  using namespace p2;
+  using V = ValOf<X>;
+  const V addr = x.code(kPayload);
   const FpExt v = x.wom_read(addr);
   Ext<X> z;
   for (size_t l = 0; l < 4; ++l) z[l] = x.nondet(6 + l, v[l]);
   x.reg(5, addr);
+  const FpExt hz = to_ext({x.hint(z[0]), x.hint(z[1]), x.hint(z[2]), x.hint(z[3])});
+  const FpExt hz2 = hz * hz;
+  Ext<X> z2;
+  for (size_t l = 0; l < 4; ++l) z2[l] = x.nondet(114 + l, hz2[l]);
   auto store = [&](size_t col, const Ext<X>& e) {
     Ext<X> r;
     for (size_t l = 0; l < 4; ++l) r[l] = x.reg(col + l, e[l]);
     return r;
   };
-  const Ext<X> z2 = store(114, ext_mul(x, z, z));
   const Ext<X> z4 = store(118, ext_mul(x, z2, z2));
-  store(122, ext_mul(x, ext_mul(x, z4, z4), z2));
+  const Ext<X> z10 = store(122, ext_mul(x, ext_mul(x, z2, z4), z4));
   x.unimplemented();
+
+  std::array<V, 16> bytes;
+  for (size_t j = 0; j < 16; ++j) {
+    bytes[j] = x.konst(0);
+    for (uint32_t q = 0; q < 4; ++q) {
+      const V d = x.cell(20 + 16 * q + j);
+      const V s = x.konst(1u << (2 * q));
+      x.eqz(d * (d - s) * (d - x.konst(2) * s) * (d - x.konst(3) * s));
+      bytes[j] = bytes[j] + d;
+    }
+  }
+  x.reg(10, x.code(kWriteAddr));
+  // z^k from the stored powers: the factors of each k, as exponents of z (0 ends a list).
+  static constexpr uint8_t kFactors[16][3] = {{0},        {1},        {2},        {1, 2},     {4},     {1, 4},
+                                              {2, 4},     {1, 2, 4},  {4, 4},     {1, 4, 4},  {10},    {1, 10},
+                                              {2, 10},    {1, 2, 10}, {4, 10},    {1, 4, 10}};
+  const V zero = x.konst(0), one = x.konst(1);
+  Ext<X> e{zero, zero, zero, zero};
+  for (size_t k = 0; k < 16; ++k) {
+    Ext<X> pw{one, zero, zero, zero};
+    for (size_t i = 0; i < 3 && kFactors[k][i] != 0; ++i) {
+      const uint8_t f = kFactors[k][i];
+      const Ext<X>& factor = f == 1 ? z : f == 2 ? z2 : f == 4 ? z4 : z10;
+      pw = i == 0 ? factor : ext_mul(x, pw, factor);
+    }
+    for (size_t l = 0; l < 4; ++l) e[l] = e[l] + bytes[k] * pw[l];
+  }
+  for (size_t l = 0; l < 4; ++l) x.reg(11 + l, e[l]);
+  const V keep = x.code(kPayload + 1), keep_upper = x.code(kPayload + 2), prep = x.code(kPayload + 3);
+  const State<X> prev = previous<X, false>(x);
+  State<X> input;
+  for (size_t k = 0; k < kWidth; ++k)
+    input[k] = k < 16 ? bytes[k] + x.konst(256) * keep * prev[k] : keep_upper * prev[k];
+  const State<X> mixed = external(x, input);
+  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, prep * (mixed[k] + rc(x, 0, k)) + (one - prep) * input[k]);
 }
 
 }  // namespace ornix::recursion

@@ -19,6 +19,8 @@ inline constexpr size_t kEntryW = 11, kEntryK = 16;
 inline constexpr size_t kABits = 26, kASumLo = 58, kASumHi = 59;
 inline constexpr size_t kEBits = 60, kESumLo = 92, kESumHi = 93;
 inline constexpr size_t kWBits = 94, kWSumLo = 126, kWSumHi = 127;
+// 2^-32 modulo p.
+inline constexpr Fp kMontInv = Fp(943718400u);
 
 template <class X>
 using Word = std::array<ValOf<X>, 32>;
@@ -82,6 +84,15 @@ Word<X> split(X& x, const ValOf<X>& sum_lo, const ValOf<X>& sum_hi, size_t bits_
   const uint32_t u = (x.hint(sum_hi) + Fp(c_lo)).as_u32();
   for (size_t k = 0; k < 16; ++k) bits[16 + k] = x.nondet(bits_col + 16 + k, Fp((u >> k) & 1u));
   x.nondet(carry_hi, Fp((u >> 16) & 3u));
+  // Each true carry is its stored digit or the digit plus 4.
+  const auto [lo, hi] = halves(x, bits);
+  const ValOf<X> inv16 = x.konst_fp(Fp(1u << 16).inv()), inv4 = x.konst_fp(Fp(4).inv()), one = x.konst(1);
+  const ValOf<X> t_lo = (sum_lo - lo) * inv16;
+  const ValOf<X> u_lo = (t_lo - x.cell(carry_lo)) * inv4;
+  x.eqz(u_lo * (one - u_lo));
+  const ValOf<X> t_hi = (sum_hi + t_lo - hi) * inv16;
+  const ValOf<X> u_hi = (t_hi - x.cell(carry_hi)) * inv4;
+  x.eqz(u_hi * (one - u_hi));
   return bits;
 }
 
@@ -118,9 +129,7 @@ void round(X& x, const Word<X>& w, const ValOf<X>& k_lo, const ValOf<X>& k_hi) {
 // The zero message word of the state rows.
 template <class X>
 void zero_w(X& x) {
-  for (size_t k = 0; k < 32; ++k) x.zero(kWBits + k);
-  x.zero(kWCarryLo);
-  x.zero(kWCarryHi);
+  split(x, x.konst(0), x.konst(0), kWBits, kWCarryLo, kWCarryHi);
 }
 
 template <class X>
@@ -132,15 +141,21 @@ Ext<X> read_entry(X& x, size_t col, const ValOf<X>& addr) {
   return lanes;
 }
 
-// Element 0 = B3 + 256 B2 and element 1 = B1 + 256 B0 of a word of bit cells: its bytes
-// reversed, as two half-words.
 template <class X>
-void write_digest_word(X& x, size_t col, const ValOf<X>& addr, const Word<X>& bits) {
+std::array<ValOf<X>, 4> bytes_of(X& x, const Word<X>& bits) {
   std::array<ValOf<X>, 4> bytes;
   for (size_t j = 0; j < 4; ++j) {
     bytes[j] = x.konst(0);
     for (size_t k = 0; k < 8; ++k) bytes[j] = bytes[j] + x.konst(1u << k) * bits[8 * j + k];
   }
+  return bytes;
+}
+
+// Element 0 = B3 + 256 B2 and element 1 = B1 + 256 B0 of a word of bit cells: its bytes
+// reversed, as two half-words.
+template <class X>
+void write_digest_word(X& x, size_t col, const ValOf<X>& addr, const Word<X>& bits) {
+  const std::array<ValOf<X>, 4> bytes = bytes_of(x, bits);
   const ValOf<X> b256 = x.konst(256);
   x.reg(col, addr);
   x.reg(col + 1, bytes[3] + b256 * bytes[2]);
@@ -192,15 +207,28 @@ void macro_sha_load(X& x) {
   const Ext<X> w = read_entry(x, kEntryW, x.code(kMacroOperandA));
   const Ext<X> k = read_entry(x, kEntryK, x.code(kMacroOperandB));
   const V halves_form = x.code(kMacroOperandType);
+  // Element form: the word's bytes reversed are the Montgomery word of element 0, kept
+  // canonical by the count of bits 27 to 30 in data 9.
   x.block(x.konst(1) - halves_form, [&] {
     load_w(x, x.hint(w[0]).raw());
-    V n = x.konst(0);
-    for (size_t c = 97; c <= 100; ++c) n = n + x.cell(c);
+    const Word<X> wb = word_at(x, kWBits, 0);
+    V n = wb[3] + wb[4] + wb[5] + wb[6];
     const Fp hn = x.hint(n);
-    x.nondet(kWCarryLo, hn == Fp(4) ? Fp::zero() : hn);
+    const V count = x.nondet(kWCarryLo, hn == Fp(4) ? Fp::zero() : hn);
+    const auto b = bytes_of(x, wb);
+    x.eqz(w[0] - x.konst_fp(kMontInv) * (b[3] + x.konst(256) * b[2] + x.konst(1u << 16) * b[1] + x.konst(1u << 24) * b[0]));
+    V rest = wb[0] + wb[1] + wb[2];
+    for (size_t i = 8; i < 32; ++i) rest = rest + wb[i];
+    x.eqz((n - count) * rest);
+    x.eqz(wb[7]);
   });
+  // Halves form: elements 0 and 1 are the low and high half of the byte-reversed word.
   x.block(halves_form, [&] {
     load_w(x, (x.hint(w[0]).as_u32() & 0xFFFF) | ((x.hint(w[1]).as_u32() & 0xFFFF) << 16));
+    const auto b = bytes_of(x, word_at(x, kWBits, 0));
+    const V scale = x.konst_fp(-Fp(1u << 16).inv());
+    x.eqz(scale * (w[0] - b[3] - x.konst(256) * b[2]));
+    x.eqz(scale * (w[1] - b[1] - x.konst(256) * b[0]));
     x.zero(kWCarryLo);
   });
   x.zero(kWCarryHi);

@@ -4,7 +4,7 @@
 // stops the process. Extern calls go to the witness generator's MachineContext.
 //
 // Check texts name the cell by a number: code column c is x<c>, data column c at back
-// distance b is x<23 + 128 b + c>.
+// distance b is x<23 + 128 b + c>, accum column c is x<10000 + c>.
 #pragma once
 
 #include <array>
@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "circuit-recursion/program/row_format.h"
+#include "circuit-recursion/witgen/accum_context.h"
 #include "circuit-recursion/witgen/machine_context.h"
 #include "core/fp.h"
 #include "core/fp_ext.h"
@@ -20,6 +21,8 @@
 namespace ornix::recursion {
 
 inline constexpr size_t kDataColumns = 128;
+inline constexpr size_t kAccumColumns = 12;
+inline constexpr size_t kAccumCellBase = 10000;
 
 [[noreturn]] void fail_unset_read(size_t cell);
 [[noreturn]] void fail_rewrite(size_t cell);
@@ -29,9 +32,15 @@ class WitnessExec {
   using Val = Fp;
   static constexpr bool kWitness = true;
 
+  // Rows of witness generation: execution and memory verification.
   WitnessExec(MachineContext& ctx, size_t cycle)
-      : ctx_(ctx), code_(ctx.buffers().code), data_(ctx.buffers().data), global_(ctx.buffers().out),
+      : machine_(&ctx), code_(ctx.buffers().code), data_(ctx.buffers().data), global_(ctx.buffers().out),
         steps_(ctx.steps()), cycle_(cycle), row_(cycle & (ctx.steps() - 1)) {}
+  // Rows of the accumulation: data and code are complete and only read.
+  WitnessExec(AccumContext& ctx, size_t cycle)
+      : accum_ctx_(&ctx), code_(ctx.buffers().code), data_(const_cast<Fp*>(ctx.buffers().data)),
+        mix_(ctx.buffers().mix), accum_(ctx.buffers().accum), steps_(ctx.steps()), cycle_(cycle),
+        row_(cycle & (ctx.steps() - 1)) {}
 
   Val konst(uint32_t v) const { return Fp(v); }
   Val konst_fp(Fp v) const { return v; }
@@ -61,6 +70,29 @@ class WitnessExec {
   // A cell that must hold zero.
   Val zero(size_t col) { return write(col, Fp::zero()); }
   void eqz(Val) {}
+  void eqz_ext(const std::array<Val, 4>&) {}
+  // A check the witness makes as well: a nonzero value stops generation with the text.
+  void check(Val v, const char* text) const {
+    if (v != Fp::zero()) throw std::runtime_error(text);
+  }
+  // Terms that only constraint mode has.
+  template <class Body>
+  void constraints_only(Body&&) {}
+
+  // ---- accumulation columns and mix ----
+  Val mix(size_t i) const { return mix_[i]; }
+  Val acc(size_t col, size_t back = 0) const {
+    const Fp v = accum_[col * steps_ + ((cycle_ - back) & (steps_ - 1))];
+    if (v == Fp::invalid()) fail_unset_read(kAccumCellBase + col);
+    return v;
+  }
+  Val acc_nondet(size_t col, Fp v) {
+    Fp& c = accum_[col * steps_ + row_];
+    if (c != Fp::invalid() && c != v) fail_rewrite(kAccumCellBase + col);
+    c = v;
+    return v;
+  }
+  Val acc_reg(size_t col, Val v) { return acc_nondet(col, v); }
 
   // Runs body when cond is nonzero.
   template <class Body>
@@ -69,15 +101,18 @@ class WitnessExec {
   }
 
   // ---- externs ----
-  FpExt wom_read(Val address) const { return ctx_.wom_read(address); }
-  FpExt read_iop() { return ctx_.read_iop(cycle_); }
+  FpExt wom_read(Val address) const { return machine_->wom_read(address); }
+  FpExt read_iop() { return machine_->read_iop(cycle_); }
   // Hands the five cells from column col on to the write-once-memory row table.
   void hand_wom(size_t col) {
     std::array<Fp, 5> e;
     for (size_t i = 0; i < 5; ++i) e[i] = cell(col + i);
-    ctx_.plonk_write_wom(cycle_, e);
+    machine_->plonk_write_wom(cycle_, e);
   }
   void set_global(size_t k, Val v) { global_[k] = v; }
+  std::array<Fp, 5> wom_read_back() { return machine_->wom_read_back(cycle_); }
+  FpExt accum_read() const { return accum_ctx_->accum_read(cycle_); }
+  void accum_write(const FpExt& term) { accum_ctx_->accum_write(cycle_, term); }
   [[noreturn]] void unimplemented() const { throw std::runtime_error("TODO"); }
 
  private:
@@ -88,10 +123,13 @@ class WitnessExec {
     return v;
   }
 
-  MachineContext& ctx_;
+  MachineContext* machine_ = nullptr;
+  AccumContext* accum_ctx_ = nullptr;
   const Fp* code_;
   Fp* data_;
-  Fp* global_;
+  Fp* global_ = nullptr;
+  const Fp* mix_ = nullptr;
+  Fp* accum_ = nullptr;
   size_t steps_;
   size_t cycle_;
   size_t row_;

@@ -1,0 +1,105 @@
+// The shape of the recursion circuit's constraint polynomial as the row kernels give it in
+// constraint mode: its taps, its degree, its top-level blocks and the running exponents at
+// which its terms and blocks stand.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "circuit-recursion/circuit/recursion_circuit.h"
+#include "zkp/prove/constraint_analysis.h"
+
+namespace ornix::recursion {
+namespace {
+
+// Follows the running exponent of every chain: the exponents at which terms and blocks are
+// applied, and the top level's blocks with their exponent and size.
+class ExponentContext {
+ public:
+  struct Val {};
+  struct Mix {
+    size_t e = 0;
+    size_t depth = 0;
+  };
+  friend Val operator+(Val, Val) { return {}; }
+  friend Val operator-(Val, Val) { return {}; }
+  friend Val operator*(Val, Val) { return {}; }
+
+  Val tap(size_t, size_t, size_t) { return {}; }
+  Val konst(uint32_t) { return {}; }
+  Val output(size_t) { return {}; }
+  Val mix(size_t) { return {}; }
+  Mix mix_start() { return {0, ++depth_}; }
+  Mix constrain(Mix m, Val) {
+    eqz_.insert(m.e);
+    return {m.e + 1, m.depth};
+  }
+  Mix mix_if(Mix outer, Val, Mix inner) {
+    cond_.insert(outer.e);
+    --depth_;
+    if (outer.depth == 1) top_.push_back({outer.e, inner.e});
+    return {outer.e + inner.e, outer.depth};
+  }
+
+  std::set<size_t> eqz_, cond_;
+  std::vector<std::pair<size_t, size_t>> top_;
+  size_t depth_ = 0;
+};
+
+TEST(RecursionCircuitTest, TopLevelBlocksAndExponentTable) {
+  ExponentContext ec;
+  const auto result = RecursionCircuit().constraints(ec);
+  EXPECT_EQ(result.e, 1778u);
+  const std::vector<std::pair<size_t, size_t>> want_top = {
+      {0, 363},   {363, 138}, {501, 32}, {533, 96}, {629, 67},  {696, 64},  {760, 102}, {862, 0},
+      {862, 0},   {862, 0},   {862, 0},  {862, 0},  {862, 0},   {862, 0},   {862, 0},   {862, 45},
+      {907, 100}, {1007, 45}, {1052, 5}, {1057, 5}, {1062, 45}, {1107, 10}, {1117, 0},  {1117, 0},
+      {1117, 0},  {1117, 0},  {1117, 0}, {1117, 0}, {1117, 0},  {1117, 12}, {1129, 48}, {1177, 12},
+      {1189, 4},  {1193, 4},  {1197, 12}, {1209, 4}, {1213, 4},  {1217, 4},  {1221, 36}, {1257, 521}};
+  EXPECT_EQ(ec.top_, want_top);
+  std::set<size_t> table;
+  for (size_t e = 0; e <= 101; ++e) table.insert(e);
+  for (size_t e : {103,  110,  121,  122,  132,  137,  144,  151,  158,  168,  177,  188,  203,  216,
+                   224,  228,  231,  242,  243,  258,  265,  272,  279,  289,  298,  309,  324,  337,
+                   345,  352,  363,  420,  501,  516,  533,  629,  696,  760,  862,  907,  1007, 1052,
+                   1057, 1062, 1107, 1117, 1129, 1177, 1189, 1193, 1197, 1209, 1213, 1217, 1221, 1257})
+    table.insert(e);
+  std::set<size_t> used = ec.eqz_;
+  used.insert(ec.cond_.begin(), ec.cond_.end());
+  EXPECT_EQ(used, table);
+  EXPECT_EQ(table.size(), 158u);
+  EXPECT_EQ(ec.eqz_.size(), 104u);
+  EXPECT_EQ(ec.cond_.size(), 93u);
+}
+
+TEST(RecursionCircuitTest, TapsAndDegree) {
+  AnalysisContext ac;
+  const auto m = RecursionCircuit().constraints(ac);
+  EXPECT_EQ(m.degree, 5u);
+  std::set<std::tuple<size_t, size_t, size_t>> want;
+  auto add = [&](size_t g, size_t first, size_t last, std::vector<size_t> backs) {
+    for (size_t c = first; c <= last; ++c)
+      for (size_t b : backs) want.insert({g, c, b});
+  };
+  add(kRegisterGroupAccum, 0, 3, {0, 1});
+  add(kRegisterGroupAccum, 4, 11, {0});
+  add(kRegisterGroupCode, 0, 22, {0});
+  add(kRegisterGroupData, 0, 4, {0, 1});
+  add(kRegisterGroupData, 92, 93, {0, 1});
+  add(kRegisterGroupData, 5, 25, {0});
+  add(kRegisterGroupData, 58, 59, {0});
+  add(kRegisterGroupData, 126, 127, {0});
+  add(kRegisterGroupData, 26, 57, {0, 1, 2, 3, 4, 68});
+  add(kRegisterGroupData, 60, 91, {0, 1, 2, 3, 4, 68});
+  add(kRegisterGroupData, 94, 113, {0, 1, 2, 7, 15, 16});
+  add(kRegisterGroupData, 125, 125, {0, 1, 2, 7, 15, 16});
+  add(kRegisterGroupData, 114, 124, {0, 2, 7, 15, 16});
+  EXPECT_EQ(want.size(), 643u);
+  EXPECT_EQ(ac.taps(), want);
+  EXPECT_EQ(ac.outputs_used(), 32u);
+  EXPECT_EQ(ac.mix_used(), 20u);
+}
+
+}  // namespace
+}  // namespace ornix::recursion
