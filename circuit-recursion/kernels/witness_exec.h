@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -53,13 +54,13 @@ class WitnessExec {
     return v;
   }
   Val cell(size_t col, size_t back = 0) const {
-    const Fp v = data_[col * steps_ + ((cycle_ - back) & (steps_ - 1))];
+    const Fp v = load(data_[col * steps_ + ((cycle_ - back) & (steps_ - 1))]);
     if (v == Fp::invalid()) fail_unset_read(kCodeSize + kDataColumns * back + col);
     return v;
   }
   // An unset cell counts as zero.
   Val cell_or_zero(size_t col, size_t back) const {
-    const Fp v = data_[col * steps_ + ((cycle_ - back) & (steps_ - 1))];
+    const Fp v = load(data_[col * steps_ + ((cycle_ - back) & (steps_ - 1))]);
     return v == Fp::invalid() ? Fp::zero() : v;
   }
 
@@ -116,10 +117,15 @@ class WitnessExec {
   [[noreturn]] void unimplemented() const { throw std::runtime_error("TODO"); }
 
  private:
+  // Rows running on other threads may read a cell of this row (the row before's sorted
+  // entry, the chained aux cell) while it is stored with the value it already holds.
+  static Fp load(Fp& cell) { return std::atomic_ref<Fp>(cell).load(std::memory_order_relaxed); }
+
   Val write(size_t col, Fp v) {
-    Fp& c = data_[col * steps_ + cycle_];
-    if (c != Fp::invalid() && c != v) fail_rewrite(kCodeSize + col);
-    c = v;
+    Fp& c = data_[col * steps_ + row_];
+    const Fp old = load(c);
+    if (old != Fp::invalid() && old != v) fail_rewrite(kCodeSize + col);
+    std::atomic_ref<Fp>(c).store(v, std::memory_order_relaxed);
     return v;
   }
 

@@ -1,0 +1,136 @@
+// Complete witnesses of builder programs satisfy the recursion circuit's constraint
+// polynomial on every row; a changed cell breaks it; the recorded step program is the
+// polynomial the kernels give.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <random>
+#include <string>
+
+#include "circuit-recursion/builder/program_builder.h"
+#include "circuit-recursion/circuit/recursion_system.h"
+#include "circuit-recursion/tests/full_witness.h"
+#include "zkp/prove/constraint_eval.h"
+
+namespace ornix::recursion {
+namespace {
+
+std::vector<Cell> message_cells(ProgramBuilder& b, const std::string& msg) {
+  std::vector<uint8_t> bytes(msg.begin(), msg.end());
+  const uint64_t bits = uint64_t(bytes.size()) * 8;
+  bytes.push_back(0x80);
+  while (bytes.size() % 64 != 56) bytes.push_back(0);
+  for (int i = 7; i >= 0; --i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+  std::vector<Cell> cells;
+  for (size_t i = 0; i < bytes.size(); i += 4) {
+    const uint32_t w = bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24;
+    cells.push_back(b.konst(Fp(w & 0xFFFF), Fp(w >> 16)));
+  }
+  return cells;
+}
+
+Cell digest_cells(ProgramBuilder& b, uint32_t seed) {
+  std::vector<std::array<Fp, 2>> halves;
+  for (uint32_t i = 0; i < 8; ++i) halves.push_back({Fp(seed + 2 * i), Fp(seed + 2 * i + 1)});
+  return b.const_block(halves);
+}
+
+// One program touching every row kind the builder emits.
+RecursionProgram mixed_program() {
+  ProgramBuilder b;
+  const Cell x = b.add(b.konst(Fp(3), Fp(5)), b.mul(b.konst(Fp(7), Fp(11)), b.konst(Fp(2), Fp(1))));
+  const Cell y = b.konst(Fp(100), Fp(200));
+  b.eq(b.mul(b.inv(x), x), b.konst(Fp(1)));
+  b.output(b.sub(x, y));
+  b.is_zero(x);
+  b.is_zero(b.konst(Fp(0), Fp(9)));
+  const Cell arr = b.const_block(std::vector<std::array<Fp, 2>>{{Fp(40), Fp(41)}, {Fp(50), Fp(51)}});
+  b.select(b.konst(Fp(1)), arr, 1);
+  for (uint32_t k = 0; k < 4; ++k) b.extract(x, k / 2, k % 2);
+  const Cell m = b.mix_rng(x, y, false);
+  b.mix_rng(y, m, true);
+  b.read_header(2, IopLayout::kOneWord);
+  b.read_body(true);
+  b.read_body(false);
+  const Cell v = b.konst(Fp(0x5A5A1234));
+  b.bit_and_elem(v, b.konst(Fp(1u << 4)));
+  const Cell h = b.hash_pair(digest_cells(b, 1), digest_cells(b, 100));
+  std::vector<Cell> elems;
+  for (uint32_t i = 0; i < 20; ++i) elems.push_back(b.konst(Fp(1000 + 7 * i)));
+  b.hash_elems(elems);
+  const Cell d = b.sha256(message_cells(b, "abc"));
+  return b.finish(h, d).value();
+}
+
+TEST(RecursionWitnessTest, EveryRowSatisfiesThePolynomial) {
+  const RecursionProgram p = mixed_program();
+  for (uint32_t mode : {0u, 1u}) {
+    FullWitness w(p, {7, Fp(9).raw()}, 10, mode);
+    EXPECT_EQ(w.failing_rows(), std::vector<size_t>{}) << "mode " << mode;
+    // The running product is back at one before WOM_FINI.
+    for (size_t j = 0; j < 4; ++j) EXPECT_EQ(w.accum[j * w.steps + w.rows - 2], j == 0 ? Fp::one() : Fp()) << j;
+  }
+}
+
+TEST(RecursionWitnessTest, AChangedCellBreaksThePolynomial) {
+  const RecursionProgram p = mixed_program();
+  const FullWitness base(p, {7, Fp(9).raw()}, 10);
+  std::mt19937 rng(5);
+  // Cells of program rows in every group; a cell no term reads at its row may leave the
+  // polynomial zero, so count how many changes are caught over many draws.
+  size_t caught = 0, tries = 0;
+  for (int t = 0; t < 300; ++t) {
+    FullWitness w = base;
+    const size_t row = rng() % w.rows;
+    const size_t group = rng() % 3;
+    std::vector<Fp>& buf = group == 0 ? w.accum : group == 1 ? w.code : w.data;
+    const size_t cols = group == 0 ? kAccumColumns : group == 1 ? kCodeSize : kDataColumns;
+    const size_t col = rng() % cols;
+    buf[col * w.steps + row] += Fp(7);
+    ++tries;
+    bool broken = false;
+    for (size_t r : {row, row + 1, row + 2, row + 4, row + 7, row + 15, row + 16, row + 68})
+      if (w.poly(r % w.steps) != FpExt()) broken = true;
+    caught += broken;
+  }
+  // Most cells of a program row are bound: the code words, every written data cell, the
+  // accumulators.
+  EXPECT_GT(caught * 10, tries * 6) << caught << " of " << tries;
+  // Every one of these is bound.
+  struct Cell3 {
+    size_t group, col, row;
+  };
+  const size_t micro = 2, sha_load = p.rows() - 80;
+  for (const Cell3& c : {Cell3{2, 16, micro}, Cell3{2, 90, micro}, Cell3{1, 8, micro}, Cell3{0, 0, micro},
+                         Cell3{0, 5, micro}, Cell3{2, 0, micro}, Cell3{2, 50, micro}}) {
+    FullWitness w = base;
+    std::vector<Fp>& buf = c.group == 0 ? w.accum : c.group == 1 ? w.code : w.data;
+    buf[c.col * w.steps + c.row] += Fp(7);
+    EXPECT_NE(w.failing_rows(), std::vector<size_t>{}) << c.group << "/" << c.col << "/" << c.row;
+  }
+  (void)sha_load;
+}
+
+// Random rows of random cells: the verifier's recorded program and the templated
+// evaluation agree.
+TEST(RecursionWitnessTest, RecordedProgramMatchesTheKernels) {
+  const RecursionSystem& system = recursion_system();
+  std::mt19937_64 rng(3);
+  auto fp = [&] { return Fp(static_cast<uint32_t>(rng() % Fp::kP)); };
+  for (int trial = 0; trial < 3; ++trial) {
+    std::vector<FpExt> eval_us(system.taps().tap_count());
+    for (auto& u : eval_us) u = FpExt(fp(), fp(), fp(), fp());
+    std::vector<Fp> outputs(kGlobalCount), mix(kMixSize);
+    for (Fp& o : outputs) o = fp();
+    for (Fp& m : mix) m = fp();
+    const FpExt z(fp(), fp(), fp(), fp());
+    const MixAccumulator recorded = poly_ext_eval(system.program(), z, eval_us, outputs, mix);
+    PointContext ctx(system.owned_taps(), eval_us, outputs, mix, z);
+    const MixAccumulator direct = system.circuit().constraints(ctx);
+    EXPECT_EQ(recorded.total, direct.total);
+    EXPECT_NE(recorded.total, FpExt());
+  }
+}
+
+}  // namespace
+}  // namespace ornix::recursion
