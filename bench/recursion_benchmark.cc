@@ -1,6 +1,6 @@
-// The recursion VM's host stages on a program of about 150,000 rows (the size of a lift):
-// the preflight, and the code-group commitment that gives the control id and that a proof
-// repeats. The circuit's witness, accumulation and check stages are not built yet.
+// The recursion VM on a program of about 150,000 rows (the size of a lift): the preflight,
+// the code-group commitment that gives the control id, and one whole recursion proof at
+// po2 18 with the time of each stage and the peak of the tracked buffer memory.
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -8,6 +8,9 @@
 #include "circuit-recursion/builder/program_builder.h"
 #include "circuit-recursion/preflight/recursion_preflight.h"
 #include "circuit-recursion/program/control_id.h"
+#include "circuit-recursion/prove/prove_recursion.h"
+#include "zkp/hal/memory_tracker.h"
+#include "zkp/prove/prove_profile.h"
 
 namespace ornix::recursion {
 namespace {
@@ -62,6 +65,42 @@ void BM_RecursionControlId(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(control_id(p.program, suite));
 }
 BENCHMARK(BM_RecursionControlId)->Unit(benchmark::kMillisecond);
+
+double profiled(const std::vector<ProfileEntry>& entries, const char* name) {
+  for (const ProfileEntry& e : entries)
+    if (e.name == name) return e.seconds;
+  return 0;
+}
+
+void BM_RecursionProve(benchmark::State& state) {
+  const BenchProgram& p = lift_sized_program();
+  CpuHal hal(*hash_suite_by_name("poseidon2"));
+  std::vector<ProfileEntry> profile;
+  RecursionProveTimes times;
+  size_t seal_words = 0;
+  for (auto _ : state) {
+    ProveProfile::start();
+    auto out = prove_recursion_circuit(hal, p.program, WordQueue(p.input));
+    profile = ProveProfile::stop();
+    if (!out.ok()) {
+      state.SkipWithError("proof failed");
+      return;
+    }
+    times = last_recursion_prove_times();
+    seal_words = out->seal.size();
+  }
+  state.counters["rows"] = static_cast<double>(p.program.rows());
+  state.counters["preflight_s"] = times.preflight / 1000;
+  state.counters["witgen_s"] = times.witgen / 1000;
+  state.counters["commit_s"] = times.commit / 1000;
+  state.counters["accum_s"] = times.accum / 1000;
+  state.counters["finalize_s"] = times.finalize / 1000;
+  state.counters["eval_check_s"] = profiled(profile, kProfileEvalCheck);
+  state.counters["fri_s"] = profiled(profile, kProfileFri);
+  state.counters["peak_GiB"] = static_cast<double>(MemoryTracker::global().peak()) / (1 << 30);
+  state.counters["seal_words"] = static_cast<double>(seal_words);
+}
+BENCHMARK(BM_RecursionProve)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 }  // namespace ornix::recursion

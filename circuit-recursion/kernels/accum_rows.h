@@ -186,7 +186,7 @@ void compute_accum_row(X& x) {
 template <class X>
 void accum_row(X& x) {
   using namespace accum;
-  x.block(x.code(kSelMicro), [&] { three_groups(x); });
+  x.shared_block(SharedChain::kAccumNine, x.code(kSelMicro), [&] { three_groups(x); });
   x.block(x.code(kSelMacro), [&] {
     x.block(x.code(kMacroWomInit), [&] {
       const FpExt one = FpExt::one();
@@ -200,15 +200,15 @@ void accum_row(X& x) {
       });
     });
     for (size_t col : {kMacroBitAndElem, kMacroBitOpShorts})
-      x.block(x.code(col), [&] { two_stages(x, {11, 16}, {26, 31}, {21}, {0}); });
+      x.shared_block(SharedChain::kAccumBits, x.code(col), [&] { two_stages(x, {11, 16}, {26, 31}, {21}, {0}); });
     for (size_t col : {kMacroShaInit, kMacroShaFini, kMacroShaLoad, kMacroShaExpand})
-      x.block(x.code(col), [&] { one_stage(x, {11, 16}, {21, 0}); });
+      x.shared_block(SharedChain::kAccumSha, x.code(col), [&] { one_stage(x, {11, 16}, {21, 0}); });
     x.block(x.code(kMacroSetGlobal), [&] { two_stages(x, {15, 20}, {35, 40}, {25, 30}, {45, 0}); });
   });
-  x.block(x.code(kSelPoseidon2Load), [&] { three_groups(x); });
-  x.block(x.code(kSelPoseidon2Full), [&] { pass_on(x); });
-  x.block(x.code(kSelPoseidon2Partial), [&] { pass_on(x); });
-  x.block(x.code(kSelPoseidon2Output), [&] { three_groups(x); });
+  x.shared_block(SharedChain::kAccumNine, x.code(kSelPoseidon2Load), [&] { three_groups(x); });
+  x.shared_block(SharedChain::kAccumPass, x.code(kSelPoseidon2Full), [&] { pass_on(x); });
+  x.shared_block(SharedChain::kAccumPass, x.code(kSelPoseidon2Partial), [&] { pass_on(x); });
+  x.shared_block(SharedChain::kAccumNine, x.code(kSelPoseidon2Output), [&] { three_groups(x); });
   x.block(x.code(kSelCheckedBytesEval), [&] { one_stage(x, {5, 10}, {15, 0}); });
 }
 

@@ -8,9 +8,11 @@
 #include <cstddef>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "core/fp.h"
+#include "circuit-recursion/kernels/row_values.h"
 #include "core/fp_ext.h"
 #include "zkp/verify/taps.h"
 
@@ -77,6 +79,27 @@ class ConstraintExec {
     block_ = c_.mix_if(outer, cond, block_);
   }
 
+  // The same inner chain under several conditions: computed once, folded in under each.
+  template <class Body>
+  void shared_block(SharedChain id, const Val& cond, Body&& body) {
+    std::optional<Mix>& slot = shared_[static_cast<size_t>(id)];
+    if (!slot) {
+      Mix outer = block_;
+      block_ = c_.mix_start();
+      std::forward<Body>(body)();
+      slot = block_;
+      block_ = outer;
+    }
+    block_ = c_.mix_if(block_, cond, *slot);
+  }
+
+  // Values that several blocks compute alike (the SHA-256 round sums): computed once.
+  template <class F>
+  std::array<Val, 4> round_sums(F&& f) {
+    if (!round_sums_) round_sums_ = std::forward<F>(f)();
+    return *round_sums_;
+  }
+
   FpExt wom_read(const Val&) const { return {}; }
   FpExt read_iop() { return {}; }
   void hand_wom(size_t) {}
@@ -92,6 +115,8 @@ class ConstraintExec {
  private:
   C& c_;
   Mix block_;
+  std::array<std::optional<Mix>, static_cast<size_t>(SharedChain::kCount)> shared_;
+  std::optional<std::array<Val, 4>> round_sums_;
 };
 
 }  // namespace ornix::recursion

@@ -12,6 +12,21 @@ namespace ornix::recursion {
 template <class X>
 using ValOf = typename X::Val;
 
+// Inner chains that stand under several conditions (constraint mode computes each once).
+enum class SharedChain : size_t {
+  kSortedNine,     // memory verification of micro and Poseidon2 load and output rows
+  kCarry,          // Poseidon2 full and partial rows keep the sorted entry
+  kSortedThree,    // the bitwise operations
+  kSortedTwo,      // the SHA-256 rows
+  kAccumNine,      // accumulation of micro and Poseidon2 load and output rows
+  kAccumPass,      // Poseidon2 full and partial rows pass the product on
+  kAccumBits,      // the bitwise operations
+  kAccumSha,       // the SHA-256 rows
+  kGroupOneHot,    // Poseidon2 load and output group selectors
+  kShaBits,        // the bits of the SHA-256 rows
+  kCount,
+};
+
 template <class X>
 using Ext = std::array<ValOf<X>, 4>;
 

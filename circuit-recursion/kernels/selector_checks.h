@@ -44,8 +44,8 @@ template <class X>
 void selector_checks(X& x) {
   using namespace checks;
   auto groups = [&] { one_hot(x, {x.code(kP2Group0), x.code(kP2Group0 + 1), x.code(kP2Group0 + 2)}); };
-  x.block(x.code(kSelPoseidon2Load), groups);
-  x.block(x.code(kSelPoseidon2Output), groups);
+  x.shared_block(SharedChain::kGroupOneHot, x.code(kSelPoseidon2Load), groups);
+  x.shared_block(SharedChain::kGroupOneHot, x.code(kSelPoseidon2Output), groups);
   x.block(x.code(kSelMicro), [&] {
     for (size_t s = 0; s < kMicroSlots; ++s) data_one_hot(x, 90 + 12 * s, kMicroOpCount);
   });
@@ -58,7 +58,7 @@ void selector_checks(X& x) {
     x.block(x.code(kMacroBitAndElem), [&] { data_bits(x, 36, 97); });
     x.block(x.code(kMacroBitOpShorts), [&] { data_bits(x, 36, 99); });
     for (size_t col = kMacroShaInit; col <= kMacroShaExpand; ++col)
-      x.block(x.code(col), [&] {
+      x.shared_block(SharedChain::kShaBits, x.code(col), [&] {
         data_bits(x, 26, 57);
         data_bits(x, 60, 91);
         data_bits(x, 94, 125);

@@ -101,27 +101,31 @@ Word<X> split(X& x, const ValOf<X>& sum_lo, const ValOf<X>& sum_hi, size_t bits_
 template <class X>
 void round(X& x, const Word<X>& w, const ValOf<X>& k_lo, const ValOf<X>& k_hi) {
   using V = ValOf<X>;
-  std::array<Word<X>, 4> a, e;
-  for (size_t b = 0; b < 4; ++b) {
-    a[b] = word_at(x, kABits, b + 1);
-    e[b] = word_at(x, kEBits, b + 1);
-  }
-  const V one = x.konst(1), two = x.konst(2);
-  Word<X> ch, maj;
-  for (size_t j = 0; j < 32; ++j) {
-    ch[j] = e[0][j] * e[1][j] + (one - e[0][j]) * e[2][j];
-    maj[j] = a[0][j] * a[1][j] + a[0][j] * a[2][j] + a[1][j] * a[2][j] - two * a[0][j] * a[1][j] * a[2][j];
-  }
-  const auto d = halves(x, a[3]), h = halves(x, e[3]);
-  const auto s1 = halves(x, big_sigma(x, e[0], 6, 11, 25)), s0 = halves(x, big_sigma(x, a[0], 2, 13, 22));
-  const auto c = halves(x, ch), m = halves(x, maj), wh = halves(x, w);
-  const std::array<V, 2> k{k_lo, k_hi};
-  std::array<V, 2> t1;
-  for (size_t i = 0; i < 2; ++i) t1[i] = h[i] + s1[i] + c[i] + k[i] + wh[i];
-  const V a_lo = x.reg(kASumLo, t1[0] + s0[0] + m[0]);
-  const V e_lo = x.reg(kESumLo, d[0] + t1[0]);
-  const V a_hi = x.reg(kASumHi, t1[1] + s0[1] + m[1]);
-  const V e_hi = x.reg(kESumHi, d[1] + t1[1]);
+  // A_lo, E_lo, A_hi, E_hi: the same values in SHA_LOAD and SHA_EXPAND rows.
+  const std::array<V, 4> sums = x.round_sums([&] {
+    std::array<Word<X>, 4> a, e;
+    for (size_t b = 0; b < 4; ++b) {
+      a[b] = word_at(x, kABits, b + 1);
+      e[b] = word_at(x, kEBits, b + 1);
+    }
+    const V one = x.konst(1), two = x.konst(2);
+    Word<X> ch, maj;
+    for (size_t j = 0; j < 32; ++j) {
+      ch[j] = e[0][j] * e[1][j] + (one - e[0][j]) * e[2][j];
+      maj[j] = a[0][j] * a[1][j] + a[0][j] * a[2][j] + a[1][j] * a[2][j] - two * a[0][j] * a[1][j] * a[2][j];
+    }
+    const auto d = halves(x, a[3]), h = halves(x, e[3]);
+    const auto s1 = halves(x, big_sigma(x, e[0], 6, 11, 25)), s0 = halves(x, big_sigma(x, a[0], 2, 13, 22));
+    const auto c = halves(x, ch), m = halves(x, maj), wh = halves(x, w);
+    const std::array<V, 2> k{k_lo, k_hi};
+    std::array<V, 2> t1;
+    for (size_t i = 0; i < 2; ++i) t1[i] = h[i] + s1[i] + c[i] + k[i] + wh[i];
+    return std::array<V, 4>{t1[0] + s0[0] + m[0], d[0] + t1[0], t1[1] + s0[1] + m[1], d[1] + t1[1]};
+  });
+  const V a_lo = x.reg(kASumLo, sums[0]);
+  const V e_lo = x.reg(kESumLo, sums[1]);
+  const V a_hi = x.reg(kASumHi, sums[2]);
+  const V e_hi = x.reg(kESumHi, sums[3]);
   split(x, a_lo, a_hi, kABits, kACarryLo, kACarryHi);
   split(x, e_lo, e_hi, kEBits, kECarryLo, kECarryHi);
 }

@@ -71,22 +71,22 @@ void carry(X& x) {
 template <class X>
 void verify_mem_row(X& x) {
   using namespace wom;
-  x.block(x.code(kSelMicro), [&] { nine_places(x); });
+  x.shared_block(SharedChain::kSortedNine, x.code(kSelMicro), [&] { nine_places(x); });
   x.block(x.code(kSelMacro), [&] {
     x.block(x.code(kMacroWomInit), [&] {
       for (size_t i = 0; i < 5; ++i) x.zero(i);
     });
     x.block(x.code(kMacroWomFini), [&] { transition(x, row_at(x, 0, 1), row_at(x, 11)); });
     for (size_t col : {kMacroBitAndElem, kMacroBitOpShorts})
-      x.block(x.code(col), [&] { sorted_places(x, {26, 31, 0}); });
+      x.shared_block(SharedChain::kSortedThree, x.code(col), [&] { sorted_places(x, {26, 31, 0}); });
     for (size_t col : {kMacroShaInit, kMacroShaFini, kMacroShaLoad, kMacroShaExpand})
-      x.block(x.code(col), [&] { sorted_places(x, {21, 0}); });
+      x.shared_block(SharedChain::kSortedTwo, x.code(col), [&] { sorted_places(x, {21, 0}); });
     x.block(x.code(kMacroSetGlobal), [&] { sorted_places(x, {35, 40, 45, 0}); });
   });
-  x.block(x.code(kSelPoseidon2Load), [&] { nine_places(x); });
-  x.block(x.code(kSelPoseidon2Full), [&] { carry(x); });
-  x.block(x.code(kSelPoseidon2Partial), [&] { carry(x); });
-  x.block(x.code(kSelPoseidon2Output), [&] { nine_places(x); });
+  x.shared_block(SharedChain::kSortedNine, x.code(kSelPoseidon2Load), [&] { nine_places(x); });
+  x.shared_block(SharedChain::kCarry, x.code(kSelPoseidon2Full), [&] { carry(x); });
+  x.shared_block(SharedChain::kCarry, x.code(kSelPoseidon2Partial), [&] { carry(x); });
+  x.shared_block(SharedChain::kSortedNine, x.code(kSelPoseidon2Output), [&] { nine_places(x); });
   x.block(x.code(kSelCheckedBytesEval), [&] { sorted_places(x, {15, 0}); });
 }
 

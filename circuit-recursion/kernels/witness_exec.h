@@ -12,7 +12,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
+#include "circuit-recursion/kernels/row_values.h"
 #include "circuit-recursion/program/row_format.h"
 #include "circuit-recursion/witgen/accum_context.h"
 #include "circuit-recursion/witgen/machine_context.h"
@@ -99,6 +101,14 @@ class WitnessExec {
   template <class Body>
   void block(Val cond, Body&& body) {
     if (cond != Fp::zero()) body();
+  }
+  template <class F>
+  std::array<Val, 4> round_sums(F&& f) {
+    return std::forward<F>(f)();
+  }
+  template <class Body>
+  void shared_block(SharedChain, Val cond, Body&& body) {
+    block(cond, std::forward<Body>(body));
   }
 
   // ---- externs ----

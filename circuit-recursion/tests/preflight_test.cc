@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "circuit-recursion/builder/program_builder.h"
+#include "circuit-recursion/tests/test_programs.h"
 #include "circuit-recursion/preflight/recursion_preflight.h"
 #include "zkp/core/hash/poseidon2.h"
 #include "zkp/core/hash/sha256.h"
@@ -169,21 +170,6 @@ TEST(PreflightTest, Poseidon2SpongeMatchesTheSuite) {
     const Digest want = Poseidon2HashFn().hash_elem_slice(elems);
     EXPECT_EQ(r.output, std::vector<uint32_t>(want.words.begin(), want.words.end()));
   }
-}
-
-// The padded message as little-endian words, each held as (lo, hi).
-std::vector<Cell> message_cells(ProgramBuilder& b, const std::string& msg) {
-  std::vector<uint8_t> bytes(msg.begin(), msg.end());
-  const uint64_t bits = uint64_t(bytes.size()) * 8;
-  bytes.push_back(0x80);
-  while (bytes.size() % 64 != 56) bytes.push_back(0);
-  for (int i = 7; i >= 0; --i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  std::vector<Cell> cells;
-  for (size_t i = 0; i < bytes.size(); i += 4) {
-    const uint32_t w = bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24;
-    cells.push_back(b.konst(Fp(w & 0xFFFF), Fp(w >> 16)));
-  }
-  return cells;
 }
 
 TEST(PreflightTest, Sha256MatchesTheStandard) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "circuit-recursion/builder/program_builder.h"
+#include "circuit-recursion/tests/test_programs.h"
 #include "circuit-recursion/circuit/recursion_system.h"
 #include "circuit-recursion/tests/full_witness.h"
 #include "zkp/prove/constraint_eval.h"
@@ -15,45 +16,11 @@
 namespace ornix::recursion {
 namespace {
 
-std::vector<Cell> message_cells(ProgramBuilder& b, const std::string& msg) {
-  std::vector<uint8_t> bytes(msg.begin(), msg.end());
-  const uint64_t bits = uint64_t(bytes.size()) * 8;
-  bytes.push_back(0x80);
-  while (bytes.size() % 64 != 56) bytes.push_back(0);
-  for (int i = 7; i >= 0; --i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  std::vector<Cell> cells;
-  for (size_t i = 0; i < bytes.size(); i += 4) {
-    const uint32_t w = bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24;
-    cells.push_back(b.konst(Fp(w & 0xFFFF), Fp(w >> 16)));
-  }
-  return cells;
-}
-
-Cell digest_cells(ProgramBuilder& b, uint32_t seed) {
-  std::vector<std::array<Fp, 2>> halves;
-  for (uint32_t i = 0; i < 8; ++i) halves.push_back({Fp(seed + 2 * i), Fp(seed + 2 * i + 1)});
-  return b.const_block(halves);
-}
-
 // One program touching every row kind the builder emits.
 RecursionProgram mixed_program() {
   ProgramBuilder b;
-  const Cell x = b.add(b.konst(Fp(3), Fp(5)), b.mul(b.konst(Fp(7), Fp(11)), b.konst(Fp(2), Fp(1))));
-  const Cell y = b.konst(Fp(100), Fp(200));
-  b.eq(b.mul(b.inv(x), x), b.konst(Fp(1)));
-  b.output(b.sub(x, y));
-  b.is_zero(x);
-  b.is_zero(b.konst(Fp(0), Fp(9)));
-  const Cell arr = b.const_block(std::vector<std::array<Fp, 2>>{{Fp(40), Fp(41)}, {Fp(50), Fp(51)}});
-  b.select(b.konst(Fp(1)), arr, 1);
-  for (uint32_t k = 0; k < 4; ++k) b.extract(x, k / 2, k % 2);
-  const Cell m = b.mix_rng(x, y, false);
-  b.mix_rng(y, m, true);
-  b.read_header(2, IopLayout::kOneWord);
-  b.read_body(true);
-  b.read_body(false);
-  const Cell v = b.konst(Fp(0x5A5A1234));
-  b.bit_and_elem(v, b.konst(Fp(1u << 4)));
+  every_micro_op(b);
+  b.bit_and_elem(b.konst(Fp(0x5A5A1234)), b.konst(Fp(1u << 4)));
   const Cell h = b.hash_pair(digest_cells(b, 1), digest_cells(b, 100));
   std::vector<Cell> elems;
   for (uint32_t i = 0; i < 20; ++i) elems.push_back(b.konst(Fp(1000 + 7 * i)));
@@ -65,16 +32,32 @@ RecursionProgram mixed_program() {
 TEST(RecursionWitnessTest, EveryRowSatisfiesThePolynomial) {
   const RecursionProgram p = mixed_program();
   for (uint32_t mode : {0u, 1u}) {
-    FullWitness w(p, {7, Fp(9).raw()}, 10, mode);
+    FullWitness w(p, kEveryMicroOpInput, 10, mode);
     EXPECT_EQ(w.failing_rows(), std::vector<size_t>{}) << "mode " << mode;
     // The running product is back at one before WOM_FINI.
     for (size_t j = 0; j < 4; ++j) EXPECT_EQ(w.accum[j * w.steps + w.rows - 2], j == 0 ? Fp::one() : Fp()) << j;
   }
 }
 
+// INV of zero has no satisfying result: the kernel writes zero and the row's first product
+// term stays 1.
+TEST(RecursionWitnessTest, InverseOfZeroCannotBeProved) {
+  ProgramBuilder b;
+  const Cell d = digest_cells(b, 1);
+  b.inv(kZeroCell);
+  const RecursionProgram p = b.finish(d, d).value();
+  const FullWitness w(p, {}, 10);
+  std::vector<size_t> inv_rows;
+  for (size_t r = 0; r < p.rows(); ++r)
+    for (size_t s = 0; s < kMicroSlots; ++s)
+      if (p.row(r)[kSelMicro] != Fp::zero() && p.row(r)[micro_slot_column(s)] == Fp(4)) inv_rows.push_back(r);
+  ASSERT_EQ(inv_rows.size(), 1u);
+  EXPECT_EQ(w.failing_rows(), inv_rows);
+}
+
 TEST(RecursionWitnessTest, AChangedCellBreaksThePolynomial) {
   const RecursionProgram p = mixed_program();
-  const FullWitness base(p, {7, Fp(9).raw()}, 10);
+  const FullWitness base(p, kEveryMicroOpInput, 10);
   std::mt19937 rng(5);
   // Cells of program rows in every group; a cell no term reads at its row may leave the
   // polynomial zero, so count how many changes are caught over many draws.

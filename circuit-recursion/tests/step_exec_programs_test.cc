@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "circuit-recursion/tests/kernel_harness.h"
+#include "circuit-recursion/tests/test_programs.h"
 #include "zkp/core/hash/sha256.h"
 
 namespace ornix::recursion {
@@ -25,56 +26,20 @@ size_t accesses_of(std::span<const Fp> row) {
   return 0;
 }
 
-std::vector<Cell> message_cells(ProgramBuilder& b, const std::string& msg) {
-  std::vector<uint8_t> bytes(msg.begin(), msg.end());
-  const uint64_t bits = uint64_t(bytes.size()) * 8;
-  bytes.push_back(0x80);
-  while (bytes.size() % 64 != 56) bytes.push_back(0);
-  for (int i = 7; i >= 0; --i) bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
-  std::vector<Cell> cells;
-  for (size_t i = 0; i < bytes.size(); i += 4) {
-    const uint32_t w = bytes[i] | bytes[i + 1] << 8 | bytes[i + 2] << 16 | uint32_t(bytes[i + 3]) << 24;
-    cells.push_back(b.konst(Fp(w & 0xFFFF), Fp(w >> 16)));
-  }
-  return cells;
-}
-
 struct Program {
   std::string name;
   std::function<RecursionProgram(ProgramBuilder&)> build;
   std::vector<uint32_t> input;
 };
 
-Cell digest_cells(ProgramBuilder& b, uint32_t seed) {
-  std::vector<std::array<Fp, 2>> halves;
-  for (uint32_t i = 0; i < 8; ++i) halves.push_back({Fp(seed + 2 * i), Fp(seed + 2 * i + 1)});
-  return b.const_block(halves);
-}
-
 std::vector<Program> programs() {
   std::vector<Program> ps;
   ps.push_back({"every micro-op", [](ProgramBuilder& b) {
-                  const Cell x = b.add(b.konst(Fp(3), Fp(5)), b.mul(b.konst(Fp(7), Fp(11)), b.konst(Fp(2), Fp(1))));
-                  const Cell y = b.konst(Fp(100), Fp(200));
-                  const Cell inv = b.inv(x);
-                  b.eq(b.mul(inv, x), b.konst(Fp(1)));
-                  b.output(b.sub(x, y));
-                  b.is_zero(x);
-                  b.is_zero(b.konst(Fp(0), Fp(9)));
+                  every_micro_op(b);
                   b.inv(kZeroCell);
-                  const Cell arr = b.const_block(std::vector<std::array<Fp, 2>>{{Fp(40), Fp(41)}, {Fp(50), Fp(51)}});
-                  b.select(b.konst(Fp(1)), arr, 1);
-                  for (uint32_t k = 0; k < 4; ++k) b.extract(x, k / 2, k % 2);
-                  const Cell m = b.mix_rng(x, y, false);
-                  b.mix_rng(y, m, true);
-                  b.read_header(2, IopLayout::kOneWord);
-                  b.read_body(true);
-                  b.read_body(false);
-                  b.read_header(1, IopLayout::kItemMajor);
-                  b.read_body(true);
                   return b.finish(kZeroCell, kZeroCell).value();
                 },
-                {7, Fp(9).raw(), 1, 2, 3, 4}});
+                kEveryMicroOpInput});
   ps.push_back({"hash_pair and a sponge of 40", [](ProgramBuilder& b) {
                   const Cell l = digest_cells(b, 1), r = digest_cells(b, 100);
                   const Cell h = b.hash_pair(l, r);
