@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 
 #include "circuit-rv32im/components/values.h"
@@ -55,6 +56,10 @@ class ConstraintMode {
   std::array<Fp, 2> major_minor() { return {}; }
   Fp lookup_read(uint32_t, Fp) { return Fp(); }
   std::array<Fp, 4> divide(Fp, Fp, Fp, Fp, Fp) { return {}; }
+  Fp peek_txn_word() { return Fp(); }
+  Fp host_write() { return Fp(); }
+  std::array<Fp, 2> paging_info() { return {}; }
+  void log(const char*, std::initializer_list<Val>) {}
 
   // The sum of all terms emitted so far.
   Mix result() const { return block_; }

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "circuit-rv32im/components/values.h"
 #include "circuit-rv32im/kernels/buffers.h"
 #include "circuit-rv32im/kernels/externs.h"
+#include "common/fatal.h"
 
 namespace ornix::circuit::rv32im_v2::components {
 
@@ -33,10 +35,11 @@ class WitnessMode {
     data_->store(ctx_, column, value);
     return data_->load(ctx_, column, 0);
   }
-  Val global(uint16_t column) { return global_->load(ctx_, column, 0); }
+  // Cells of the one-row global buffer.
+  Val global(uint16_t column) { return global_buf().load(ctx_, column, 0); }
   Val global_nondet(uint16_t column, Fp value) {
-    global_->store(ctx_, column, value);
-    return global_->load(ctx_, column, 0);
+    global_buf().store(ctx_, column, value);
+    return global_buf().load(ctx_, column, 0);
   }
   void eqz(Val v, const char* location) const {
     if (canonical(v) != 0) throw_eqz_failure(ctx_.cycle, location);
@@ -65,6 +68,12 @@ class WitnessMode {
   std::array<Fp, 4> divide(Val numer_low, Val numer_high, Val denom_low, Val denom_high, Val sign_mode) {
     return cpu::extern_divide(ctx_, numer_low, numer_high, denom_low, denom_high, sign_mode);
   }
+  // The word of the cycle's next transaction, the cursor left in place (host reads and writes).
+  Fp peek_txn_word() { return cpu::extern_peekTxnWord(ctx_); }
+  Fp host_write() { return cpu::extern_hostWrite(ctx_); }
+  // The paging node and mode the preflight recorded for the cycle.
+  std::array<Fp, 2> paging_info() { return cpu::extern_cyclePagingInfo(ctx_); }
+  void log(const char* text, std::initializer_list<Val> values) { cpu::extern_log(ctx_, text, values); }
 
   cpu::ExecContext& exec() { return ctx_; }
 
@@ -72,6 +81,11 @@ class WitnessMode {
   cpu::ExecContext& ctx_;
   cpu::BufferObj* data_;
   cpu::BufferObj* global_;
+
+  cpu::BufferObj& global_buf() {
+    if (global_ == nullptr) fatal("global cell reached without a global buffer");
+    return *global_;
+  }
 };
 
 }  // namespace ornix::circuit::rv32im_v2::components

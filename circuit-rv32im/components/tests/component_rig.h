@@ -32,10 +32,12 @@ class Rig {
   // each aliased entry takes the column of the entry it names.
   explicit Rig(size_t entries = 256, uint16_t stride = 1, const std::map<size_t, size_t>& aliases = {})
       : cells_((kLayoutBase + entries * stride + 1) * kRows, cpu::UNSET_CELL),
+        globals_(cpu::GLOBAL_COLUMNS, cpu::UNSET_CELL),
         tables_(std::make_unique<cpu::LookupTables>()) {
     for (size_t k = 0; k < entries; ++k) layout_.push_back(static_cast<uint16_t>(kLayoutBase + k * stride));
     for (const auto& [entry, target] : aliases) layout_[entry] = layout_[target];
     raw_ = {cells_.data(), kRows, kLayoutBase + entries * stride + 1, true};
+    global_raw_ = {globals_.data(), 1, cpu::GLOBAL_COLUMNS, true};
     trace_.cycles = cycles_.data();
     ctx_ = {&trace_, tables_.get(), kCycle};
   }
@@ -66,10 +68,16 @@ class Rig {
     return out;
   }
 
+  // The global cells, one row.
+  bool global_is_set(uint16_t col) const { return globals_[col] != cpu::UNSET_CELL; }
+  Fp global(uint16_t col) const { return Fp::from_raw(globals_[col]); }
+  void set_global(uint16_t col, Fp v) { globals_[col] = v.raw(); }
+
   template <class Body>
   auto witness(Body&& body) {
     cpu::MutableBufObj buf(&raw_);
-    WitnessMode x(ctx_, &buf);
+    cpu::GlobalBufObj global(&global_raw_);
+    WitnessMode x(ctx_, &buf, &global);
     return body(x);
   }
 
@@ -77,7 +85,9 @@ class Rig {
   // with `override_col` read as `override_val` when given.
   template <class Body>
   std::vector<Listing::Term> terms(Body&& body, int override_col = -1, Fp override_val = Fp()) const {
-    Listing listing([&](size_t, size_t, size_t col, size_t back) {
+    Listing listing([&](size_t, size_t group, size_t col, size_t back) {
+      if (group == Listing::kOutputGroup)
+        return global_is_set(static_cast<uint16_t>(col)) ? global(static_cast<uint16_t>(col)) : Fp();
       if (static_cast<int>(col) == override_col && back == 0) return override_val;
       const uint64_t row = (kCycle + kRows - back) % kRows;
       return is_set(static_cast<uint16_t>(col), row) ? cell(static_cast<uint16_t>(col), row) : Fp();
@@ -91,12 +101,14 @@ class Rig {
 
  private:
   std::vector<uint32_t> cells_;
+  std::vector<uint32_t> globals_;
   std::vector<uint16_t> layout_;
   std::array<cpu::PreflightCycle, 16> cycles_{};  // cycle-table counts of values below 32
   std::vector<cpu::MemoryTransaction> txns_;
   cpu::PreflightTrace trace_{};
   std::unique_ptr<cpu::LookupTables> tables_;
   cpu::RawBuffer raw_{};
+  cpu::RawBuffer global_raw_{};
   cpu::ExecContext ctx_{};
 };
 
