@@ -56,6 +56,13 @@ class Rig {
     cycles_[kCycle].txn_cursor = 0;
   }
 
+  // The row cycle's 16 big-integer witness bytes.
+  void set_bigint_bytes(const std::array<uint8_t, 16>& bytes) {
+    bigint_bytes_ = bytes;
+    trace_.bigint_bytes = bigint_bytes_.data();
+    cycles_[kCycle].bigint_offset = 0;
+  }
+
   uint32_t& raw(uint16_t col, uint64_t row = kCycle) { return cells_[col * kRows + row]; }
   bool is_set(uint16_t col, uint64_t row = kCycle) const { return cells_[col * kRows + row] != cpu::UNSET_CELL; }
   Fp cell(uint16_t col, uint64_t row = kCycle) const { return Fp::from_raw(cells_[col * kRows + row]); }
@@ -105,6 +112,7 @@ class Rig {
   std::vector<uint16_t> layout_;
   std::array<cpu::PreflightCycle, 16> cycles_{};  // cycle-table counts of values below 32
   std::vector<cpu::MemoryTransaction> txns_;
+  std::array<uint8_t, 16> bigint_bytes_{};
   cpu::PreflightTrace trace_{};
   std::unique_ptr<cpu::LookupTables> tables_;
   cpu::RawBuffer raw_{};

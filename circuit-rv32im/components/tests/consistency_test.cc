@@ -6,6 +6,7 @@
 
 #include <set>
 
+#include "circuit-rv32im/components/tests/accel_cases.h"
 #include "circuit-rv32im/components/tests/component_cases.h"
 #include "circuit-rv32im/components/tests/component_rig.h"
 
@@ -19,6 +20,10 @@ struct Case {
   std::function<void(WitnessMode&, Layout)> witness;
   std::function<void(ListingMode&, Layout)> constraint;
   std::vector<cpu::MemoryTransaction> txns;  // of the row's cycle
+  size_t entries = 192;
+  std::map<size_t, size_t> aliases;  // entries that share another entry's columns
+  std::map<uint16_t, uint32_t> globals;
+  bool bigint_bytes = false;
 };
 
 template <class Body>
@@ -34,6 +39,14 @@ std::vector<Case> all_cases() {
   for_each_component_case([&](std::string name, std::vector<uint32_t> inputs, std::set<size_t> free, auto body,
                               std::vector<cpu::MemoryTransaction> txns = {}) {
     cases.push_back(make_case(std::move(name), std::move(inputs), std::move(free), body, std::move(txns)));
+  });
+  for_each_accel_case([&](const AccelCase& a, auto body) {
+    Case c = make_case(a.name, {}, a.unchecked, body, a.txns);
+    c.entries = a.entries;
+    c.aliases = a.aliases;
+    c.globals = a.globals;
+    c.bigint_bytes = a.bigint_bytes;
+    cases.push_back(std::move(c));
   });
   return cases;
 }
@@ -51,8 +64,14 @@ TEST(ComponentConsistencyTest, WitnessCellsSatisfyTheTermsAndChangesBreakThem) {
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Rig rig(192, kStride);
+    Rig rig(c.entries, kStride, c.aliases);
     rig.set_txns(c.txns);
+    for (const auto& [col, v] : c.globals) rig.set_global(col, Fp(v));
+    if (c.bigint_bytes) {
+      std::array<uint8_t, 16> bytes;
+      for (uint8_t i = 0; i < 16; ++i) bytes[i] = static_cast<uint8_t>(i + 1);
+      rig.set_bigint_bytes(bytes);
+    }
     for (size_t k = 0; k < c.inputs.size(); ++k) rig.set(static_cast<uint16_t>(kInputBase + k), Fp(c.inputs[k]));
     ASSERT_EQ(failure_of([&] { rig.witness([&](WitnessMode& x) { c.witness(x, rig.layout()); }); }), "");
     const auto body = [&](ListingMode& x) { c.constraint(x, rig.layout()); };

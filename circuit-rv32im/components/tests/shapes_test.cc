@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "circuit-rv32im/components/tests/accel_cases.h"
 #include "circuit-rv32im/components/tests/component_cases.h"
 
 namespace ornix::circuit::rv32im_v2::components::testing {
@@ -53,6 +54,20 @@ TEST(ComponentShapeTest, EachComponentSpansItsDeclaredEntries) {
     EXPECT_EQ(span, it->second) << name;
   });
   for (const auto& [name, entries] : kEntries) EXPECT_TRUE(seen.count(name)) << name << " has no case";
+}
+
+TEST(ComponentShapeTest, EachAcceleratorCycleSpansItsLayout) {
+  for_each_accel_case([&](const AccelCase& c, auto body) {
+    Rig rig(c.entries, kStride);
+    size_t span = 0;
+    Listing listing([&](size_t, size_t group, size_t col, size_t) {
+      if (group != Listing::kOutputGroup && col >= kLayoutBase) span = std::max(span, (col - kLayoutBase) / kStride + 1);
+      return Fp();
+    });
+    ListingMode x(listing);
+    body(x, rig.layout());
+    EXPECT_EQ(span, c.entries) << c.name;
+  });
 }
 
 }  // namespace
