@@ -16,15 +16,6 @@ const std::string kBitFail =
     "qalgen/circuit/rv32im/v2/dsl/bits.qal :14:13)))";
 using State = BigIntStateStruct<Fp>;
 
-template <class Body>
-std::string run_on(Rig& rig, const TxnBook& book, State* out, Body&& body) {
-  rig.set_txns(book.txns());
-  return failure_of([&] {
-    const State s = rig.witness([&](WitnessMode& x) { return body(x, rig.layout()); });
-    if (out != nullptr) *out = s;
-  });
-}
-
 TEST(BigIntEcallTest, RegistersStartTheProgram) {
   struct Case {
     uint32_t x5, x7;

@@ -28,15 +28,6 @@ std::map<size_t, size_t> record_aliases(std::initializer_list<size_t> arms) {
   return out;
 }
 
-template <class Body>
-std::string run_on(Rig& rig, const TxnBook& book, State* out, Body&& body) {
-  rig.set_txns(book.txns());
-  return failure_of([&] {
-    const State s = rig.witness([&](WitnessMode& x) { return body(x, rig.layout()); });
-    if (out != nullptr) *out = s;
-  });
-}
-
 FpExt ext_hint_of(const ExtLanes<Fp>& v) { return FpExt(v[0], v[1], v[2], v[3]); }
 
 std::array<uint32_t, 11> scalars(const State& s) {
@@ -258,7 +249,7 @@ TEST(Poseidon1FullRoundTest, RoundIndexDrivesTheNextState) {
     EXPECT_EQ(s.sponge, want);
   }
   Rig rig(98, kStride);
-  EXPECT_EQ(run_on(rig, TxnBook{}, nullptr,
+  EXPECT_EQ(run_on<State>(rig, TxnBook{}, nullptr,
                    [&](WitnessMode& x, Layout l) { return exec_Poseidon1FullRound(x, record(1, 8, 0, 0, 1), l); }),
             kFail + "OneHot(qalgen/circuit/rv32im/v2/dsl/one_hot.qal:9)");
 }
@@ -301,7 +292,7 @@ TEST(PoseidonDigestTest, CompareWriteAndStore) {
   for (uint32_t i = 0; i < 8; ++i) differ.word(0x1400 + i) = 100 + i + (i == 3 ? 1 : 0);
   for (uint32_t i = 0; i < 8; ++i) differ.read(0x1400 + i);
   Rig check(134, kStride);
-  EXPECT_EQ(run_on(check, differ, nullptr,
+  EXPECT_EQ(run_on<State>(check, differ, nullptr,
                    [&](WitnessMode& x, Layout l) { return exec_PoseidonCheckOut(x, Fp(kCycle), prev, l); }),
             kFail + "PoseidonCheckOut(qalgen/circuit/rv32im/v2/dsl/inst_p2.qal:265)");
   EXPECT_TRUE(check.is_set(check.column(36 + 12 * 3)));
@@ -318,7 +309,7 @@ TEST(PoseidonDigestTest, CompareWriteAndStore) {
   TxnBook wrong;
   for (uint32_t i = 0; i < 8; ++i) wrong.write(0x1000 + i, 100 + i);
   Rig wr2(220, kStride);
-  EXPECT_EQ(run_on(wr2, wrong, nullptr,
+  EXPECT_EQ(run_on<State>(wr2, wrong, nullptr,
                    [&](WitnessMode& x, Layout l) { return exec_Poseidon0WriteOut(x, Fp(kCycle), prev, l); }),
             kFail + "MemoryWrite(qalgen/circuit/rv32im/v2/dsl/mem.qal:99)");
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string>
 #include <vector>
 
 #include "circuit-rv32im/components/memory.h"
@@ -44,5 +45,16 @@ class TxnBook {
   std::map<uint32_t, uint32_t> mem_;
   std::vector<cpu::MemoryTransaction> txns_;
 };
+
+// Runs `body(x, layout)` on the rig over the book's transactions; stores its result in `out`
+// (when given) and returns the failure text, "" on success.
+template <class R, class Body>
+std::string run_on(Rig& rig, const TxnBook& book, R* out, Body&& body) {
+  rig.set_txns(book.txns());
+  return failure_of([&] {
+    const R r = rig.witness([&](WitnessMode& x) { return body(x, rig.layout()); });
+    if (out != nullptr) *out = r;
+  });
+}
 
 }  // namespace ornix::circuit::rv32im_v2::components::testing
