@@ -92,13 +92,14 @@ class Rig {
   // with `override_col` read as `override_val` when given.
   template <class Body>
   std::vector<Listing::Term> terms(Body&& body, int override_col = -1, Fp override_val = Fp()) const {
-    Listing listing([&](size_t, size_t group, size_t col, size_t back) {
-      if (group == Listing::kOutputGroup)
-        return global_is_set(static_cast<uint16_t>(col)) ? global(static_cast<uint16_t>(col)) : Fp();
+    const auto outputs = [&](size_t, size_t i) {
+      return global_is_set(static_cast<uint16_t>(i)) ? global(static_cast<uint16_t>(i)) : Fp();
+    };
+    Listing listing([&](size_t, size_t, size_t col, size_t back) {
       if (static_cast<int>(col) == override_col && back == 0) return override_val;
       const uint64_t row = (kCycle + kRows - back) % kRows;
       return is_set(static_cast<uint16_t>(col), row) ? cell(static_cast<uint16_t>(col), row) : Fp();
-    });
+    }, outputs);
     ListingMode x(listing);
     body(x);
     std::vector<Listing::Term> out;

@@ -60,8 +60,8 @@ TEST(ComponentShapeTest, EachAcceleratorCycleSpansItsLayout) {
   for_each_accel_case([&](const AccelCase& c, auto body) {
     Rig rig(c.entries, kStride);
     size_t span = 0;
-    Listing listing([&](size_t, size_t group, size_t col, size_t) {
-      if (group != Listing::kOutputGroup && col >= kLayoutBase) span = std::max(span, (col - kLayoutBase) / kStride + 1);
+    Listing listing([&](size_t, size_t, size_t col, size_t) {
+      if (col >= kLayoutBase) span = std::max(span, (col - kLayoutBase) / kStride + 1);
       return Fp();
     });
     ListingMode x(listing);
