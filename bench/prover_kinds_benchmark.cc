@@ -22,7 +22,7 @@
 namespace ornix {
 namespace {
 
-enum Kind : int64_t { kLocal, kIpc, kActor, kActorWarm };
+enum Kind { kLocal, kIpc, kActor, kActorWarm };
 
 ExecutorEnv hello_env() {
   static const std::vector<uint8_t> input = {'h', 'e', 'l', 'l', 'o'};
@@ -70,9 +70,8 @@ double timed_prove(benchmark::State& state, Kind kind, const std::shared_ptr<Pro
 
 // Every iteration proves once locally and once through the kind, so the ratio compares runs
 // made under the same load; the iteration time is the kind's alone.
-void BM_ProveThroughKind(benchmark::State& state) {
+void BM_ProveThroughKind(benchmark::State& state, Kind kind) {
   ::setenv("ORNIX_DEV_MODE", "1", 1);  // the server child reads it too
-  const Kind kind = Kind(state.range(0));
   std::shared_ptr<Prover> warm;
   if (kind == kActorWarm) {
     auto actor = RpcServerProver::launch(ORNIX_OXVM_PATH);
@@ -94,14 +93,10 @@ void BM_ProveThroughKind(benchmark::State& state) {
   state.counters["local_ms"] = local_s * 1e3 / double(state.iterations());
   state.counters["x_local"] = kind_s / local_s;
 }
-BENCHMARK(BM_ProveThroughKind)
-    ->ArgName("kind")
-    ->Arg(kLocal)
-    ->Arg(kIpc)
-    ->Arg(kActor)
-    ->Arg(kActorWarm)
-    ->Unit(benchmark::kMillisecond)
-    ->UseManualTime();
+BENCHMARK_CAPTURE(BM_ProveThroughKind, local, kLocal)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_ProveThroughKind, ipc, kIpc)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_ProveThroughKind, actor, kActor)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_ProveThroughKind, actor_warm, kActorWarm)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace ornix

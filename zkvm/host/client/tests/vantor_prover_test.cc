@@ -323,7 +323,8 @@ TEST_F(VantorProve, Groth16ReceiptCheckedUnderTheContextKey) {
     size_t at = 0;
     for (const Digest* d : {&root, &claim_digest, &id})
       for (uint8_t b : d->bytes()) request[at++] = b;
-    ScopedEnv path({{"PATH", std::string(ORNIX_STAND_IN_DOCKER_DIR) + ":" + std::getenv("PATH")},
+    const char* path_now = std::getenv("PATH");
+    ScopedEnv path({{"PATH", std::string(ORNIX_STAND_IN_DOCKER_DIR) + ":" + (path_now ? path_now : "")},
                     {"ORNIX_WORK_DIR", std::nullopt}, {"STAND_IN_DOCKER", std::nullopt}});
     auto seal = groth16::prove_groth16_in_container(request);
     EXPECT_TRUE(seal.ok()) << seal.error().to_string();
