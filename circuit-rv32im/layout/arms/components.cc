@@ -108,7 +108,7 @@ Node decompose_low2(std::string name) {
   return group(std::move(name), std::move(m), shapes::kDecomposeLow2);
 }
 
-Node one_hot(std::string name, uint32_t n) { return group(std::move(name), regs("bit", n), n); }
+Node one_hot(std::string name, uint32_t n) { return group(std::move(name), regs("bit", n), shapes::kOneHot(n)); }
 
 Node memory_read(std::string name) {
   return group(std::move(name), {txn("io"), cycle_arg("order")}, shapes::kMemoryRead);

@@ -4,16 +4,19 @@
 // and the next pc.
 #include "circuit-rv32im/layout/arms/arms.h"
 #include "circuit-rv32im/layout/arms/components.h"
+#include "circuit-rv32im/layout/component_shapes.h"
 
 namespace ornix::rv32im::layout {
 
 namespace {
 
+namespace shapes = ornix::circuit::rv32im_v2::cpu::shapes;
+
 Node machine_ecall() {
-  return group("MachineECall", {memory_read("instruction"), memory_read("a7"), one_hot("call", 6)}, 30);
+  return group("MachineECall", {memory_read("instruction"), memory_read("a7"), one_hot("call", 6)}, shapes::kMachineECall);
 }
 
-Node terminate() { return group("ECallTerminate", {memory_read("a0"), memory_read("a1")}, 24); }
+Node terminate() { return group("ECallTerminate", {memory_read("a0"), memory_read("a1")}, shapes::kECallTerminate); }
 
 // The part that host reads and host writes share: the three register reads, the host's
 // count and the check that it does not exceed the length, and the count written to a0.
@@ -27,26 +30,26 @@ Node host_read_setup() {
   for (Node& n : std::vector<Node>{decompose_low2("address low"), decompose_low2("count low"), reg("short"),
                                    reg("useBytes")})
     m.push_back(std::move(n));
-  return group("ECallHostReadSetup", std::move(m), 74);
+  return group("ECallHostReadSetup", std::move(m), shapes::kECallHostReadSetup);
 }
 
-Node host_write() { return group("ECallHostWrite", host_call(), 52); }
+Node host_write() { return group("ECallHostWrite", host_call(), shapes::kECallHostWrite); }
 
 Node host_read_bytes() {
   return group("ECallHostReadBytes",
                {decompose_low2("length less one"), reg("few"), is_zero("lastInWord"), reg("again"),
                 is_zero("lastByte"), reg("bit0"), reg("bit1"), memory_read("read"), memory_read("write"),
                 split_word("old half"), split_word("new half")},
-               50);
+               shapes::kECallHostReadBytes);
 }
 
 Node host_read_words() {
   std::vector<Node> m = {decompose_low2("length"), decompose_low2("words")};
   for (int i = 0; i < 4; ++i)
-    m.push_back(group("slot" + std::to_string(i), {reg("address"), memory_read("write")}, 13));
+    m.push_back(group("slot" + std::to_string(i), {reg("address"), memory_read("write")}, shapes::kECallHostReadWordSlot));
   m.push_back(is_zero("noWordLeft"));
   m.push_back(reg("done"));
-  return group("ECallHostReadWords", std::move(m), 75);
+  return group("ECallHostReadWords", std::move(m), shapes::kECallHostReadWords);
 }
 
 }  // namespace

@@ -5,10 +5,13 @@
 // private registers overlay the columns from 196.
 #include "circuit-rv32im/layout/arms/arms.h"
 #include "circuit-rv32im/layout/arms/components.h"
+#include "circuit-rv32im/layout/component_shapes.h"
 
 namespace ornix::rv32im::layout {
 
 namespace {
+
+namespace shapes = ornix::circuit::rv32im_v2::cpu::shapes;
 
 constexpr uint32_t kWords = 8;
 
@@ -24,33 +27,33 @@ Node field_to_word(std::string name) {
                {u16("low"), u16("high"), reg("lowZero"),
                 mux("bound", slots(ArgKind::U16, 1),
                     {group("low zero", {u16("high bound")}), group("low nonzero", {u16("high bound")})})},
-               11);
+               shapes::kFieldToWord);
 }
 
 Node poseidon_ecall() {
   return group("PoseidonEcall",
                {poseidon_state("state"), memory_read("a0"), memory_read("a1"), memory_read("a2"), memory_read("a3"),
                 is_zero("stateAddrZero"), reg("bit31"), reg("bit30"), is_zero("countZero")},
-               90);
+               shapes::kPoseidonEcall);
 }
 
 Node entry() {
   // The paging arm writes zero counts into the ecall arm's four reads.
   Node arms = mux_unlisted("pc", concat({slots(ArgKind::Txn, 4), slots(ArgKind::Cycle, 4)}),
                            {group("paging", {poseidon_state("state")}), group("ecall", {poseidon_ecall()})});
-  return group("PoseidonEntry", {poseidon_state("state"), std::move(arms), is_zero("pcZero")}, 212);
+  return group("PoseidonEntry", {poseidon_state("state"), std::move(arms), is_zero("pcZero")}, shapes::kPoseidonEntry);
 }
 
 Node next_state() {
   std::vector<Node> reads;
   for (uint32_t i = 0; i < kWords; ++i) reads.push_back(memory_read("read" + std::to_string(i)));
-  return group("Poseidon0NextState", with({poseidon_state("state")}, std::move(reads)), 132);
+  return group("Poseidon0NextState", with({poseidon_state("state")}, std::move(reads)), shapes::kPoseidon0NextState);
 }
 
 // One input word: the three access kinds of a memory get over one transaction, and a fourth
 // read layout on the same cells that no step writes.
 Node word_get(std::string name) {
-  Node page_in = group("page in", {txn("io"), cycle_arg("unused order")}, 12);
+  Node page_in = group("page in", {txn("io"), cycle_arg("unused order")}, shapes::kMemoryPageIn + shapes::kCycleArgEntry);
   return mux(std::move(name), {},
              {memory_read("read"), std::move(page_in), memory_read("update"), memory_read("unwritten")});
 }
@@ -58,7 +61,7 @@ Node word_get(std::string name) {
 Node load_arm(std::string name) {
   std::vector<Node> m = {poseidon_state("state"), one_hot("inputKind", 3)};
   for (uint32_t i = 0; i < kWords; ++i) m.push_back(word_get("word" + std::to_string(i)));
-  return group(std::move(name), std::move(m), 423);
+  return group(std::move(name), std::move(m), shapes::kPoseidonLoadArm);
 }
 
 Node load_in() {
@@ -68,7 +71,7 @@ Node load_in() {
                     {load_arm("PoseidonLoadHalves"), load_arm("PoseidonLoadWordsFirst"),
                      load_arm("PoseidonLoadWordsSecond")}),
                 one_hot("load select", 3)},
-               1308);
+               shapes::kPoseidonLoadIn);
 }
 
 // The eight output words, each converted and written.
@@ -87,15 +90,15 @@ Node do_out() {
   check.push_back(is_zero("pagingKindZero"));
   Node write = group("PoseidonDoOutStep",
                      with(with({poseidon_state("state")}, write_words()), {is_zero("pagingKindZero"), ext("extInverse")}),
-                     223);
+                     shapes::kPoseidonDoOutStep);
   Node branches = mux("branch", {},
-                      {group("check", {group("PoseidonCheckOut", std::move(check), 134),
+                      {group("check", {group("PoseidonCheckOut", std::move(check), shapes::kPoseidonCheckOut),
                                        zero_counts("zero fill", ArgKind::U16)}),
                        group("write", {std::move(write)})});
-  return group("PoseidonDoOut", {poseidon_state("state"), std::move(branches)}, 417);
+  return group("PoseidonDoOut", {poseidon_state("state"), std::move(branches)}, shapes::kPoseidonDoOut);
 }
 
-Node split_u24(std::string name) { return group(std::move(name), {u16("low"), u8("high")}, 4); }
+Node split_u24(std::string name) { return group(std::move(name), {u16("low"), u8("high")}, shapes::kSplitU24); }
 
 Node paging() {
   std::vector<Node> builders;
@@ -106,10 +109,10 @@ Node paging() {
                 mux("direction", {ArgKind::U16, ArgKind::U8},
                     {group("in", {split_u24("distance")}), group("out", {split_u24("distance")})}),
                 reg("mode step")},
-               277);
+               shapes::kPoseidonPaging);
 }
 
-Node write_out() { return group("Poseidon0WriteOut", with({poseidon_state("state")}, write_words()), 220); }
+Node write_out() { return group("Poseidon0WriteOut", with({poseidon_state("state")}, write_words()), shapes::kPoseidon0WriteOut); }
 
 // An invalid minor: the record and, by the arm contract, every shared slot's zero count, padded
 // to the share of the arm's extent that no component fills (see poseidon0_arm).

@@ -4,10 +4,13 @@
 // columns from 191; the bits a phase proves are the record's own bit columns.
 #include "circuit-rv32im/layout/arms/arms.h"
 #include "circuit-rv32im/layout/arms/components.h"
+#include "circuit-rv32im/layout/component_shapes.h"
 
 namespace ornix::rv32im::layout {
 
 namespace {
+
+namespace shapes = ornix::circuit::rv32im_v2::cpu::shapes;
 
 constexpr uint16_t kABits = 36;
 constexpr uint16_t kEBits = 68;
@@ -23,46 +26,46 @@ std::vector<Node> record_bits(uint16_t first) {
 // A word sum normalised into bits: the bits on the record's columns, then the three carry bits
 // of each half.
 Node state_bits(std::string name, uint16_t bits) {
-  std::vector<Node> m = {group("UnpackReg", record_bits(bits), 32)};
+  std::vector<Node> m = {group("UnpackReg", record_bits(bits), shapes::kUnpackReg)};
   for (Node& n : regs("lowCarry", 3)) m.push_back(std::move(n));
   for (Node& n : regs("highCarry", 3)) m.push_back(std::move(n));
-  return group(std::move(name), std::move(m), 38);
+  return group(std::move(name), std::move(m), shapes::kShaStateBits);
 }
 
 Node ecall() {
   return group("ShaEcall",
                {sha_state("state"), memory_read("a0"), memory_read("a1"), memory_read("a2"), memory_read("a3"),
                 memory_read("a4")},
-               163);
+               shapes::kShaEcall);
 }
 
 Node load_state() {
   return group("ShaLoadState",
                {sha_state("state"), is_zero("last"), is_zero("noBlock"), memory_read("read a"), memory_read("read e"),
                 memory_read("write a"), memory_read("write e")},
-               155);
+               shapes::kShaLoadState);
 }
 
 Node load_data() {
   return group("ShaLoadData",
                {sha_state("state"), is_zero("last"), memory_read("constant"), memory_read("message"),
-                group("message bits", record_bits(kWBits), 32), state_bits("new a", kABits),
+                group("message bits", record_bits(kWBits), 32 * shapes::kReg), state_bits("new a", kABits),
                 state_bits("new e", kEBits)},
-               237);
+               shapes::kShaLoadData);
 }
 
 Node expand_round() {
   return group("ShaExpandRound",
                {sha_state("state"), is_zero("last"), memory_read("constant"), state_bits("w", kWBits),
                 state_bits("new a", kABits), state_bits("new e", kEBits)},
-               231);
+               shapes::kShaExpandRound);
 }
 
 Node store_state() {
   return group("ShaStoreState",
                {sha_state("state"), is_zero("last"), is_zero("noneLeft"), state_bits("new a", kABits),
                 state_bits("new e", kEBits), memory_read("write a"), memory_read("write e")},
-               207);
+               shapes::kShaStoreState);
 }
 
 }  // namespace
