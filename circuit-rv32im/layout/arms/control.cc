@@ -69,7 +69,7 @@ Node table() {
 Node store_root() { return sub_step("StoreRoot", copies(memory_read("update"), 8), 96, 96); }
 
 Node done() {
-  return sub_step("Done", {pad("unused", 2), cycle_arg("IsCycle"), fixed("count again", 101)}, 5, 6);
+  return sub_step("Done", {pad("unused", 2), cycle_arg("IsCycle"), alias("count again", 101)}, 5, 6);
 }
 
 }  // namespace

@@ -44,7 +44,10 @@ class Walker {
     switch (node.kind) {
       case NodeKind::Reg: emit(path, take(1), fresh(), EntryRole::Register); break;
       case NodeKind::Ext: emit(path, take(4), fresh(), EntryRole::Register, kNoColumn, 4); break;
-      case NodeKind::Fixed: emit(path, node.column, fresh(), EntryRole::Fixed, kNoColumn, node.width); break;
+      case NodeKind::Fixed:
+        emit(path, node.column, fresh(), EntryRole::Fixed, kNoColumn, node.width);
+        out_.entries.back().alias = node.alias;
+        break;
       case NodeKind::Pad:
         for (uint32_t i = 0; i < node.count; ++i) emit(path, kNoColumn, fresh(), EntryRole::Pad);
         break;

@@ -67,8 +67,10 @@ std::vector<std::string> check_overlaps(const Layout& layout) {
         for (size_t j = i + 1; j < entries.size(); ++j) {
           const Entry& a = layout.entries[entries[i]];
           const Entry& b = layout.entries[entries[j]];
-          if ((a.allocation == b.allocation && a.cell == b.cell) || a.role == EntryRole::Fixed || b.role == EntryRole::Fixed ||
-              a.alias || b.alias ||
+          // Stated cells may restate each other (records read back and rewritten); a stated cell
+          // on an allocated column must be a listed alias.
+          const bool both_stated = a.role == EntryRole::Fixed && b.role == EntryRole::Fixed;
+          if ((a.allocation == b.allocation && a.cell == b.cell) || both_stated || a.alias || b.alias ||
               exclusive(a, b))
             continue;
           out.push_back(where(layout, entries[i]) + " and " + where(layout, entries[j]) +

@@ -20,8 +20,8 @@ std::vector<std::string> check_column_ranges(const Layout& layout);
 // Every column 0 to 210 is used by some entry.
 std::vector<std::string> check_coverage(const Layout& layout);
 // Within one arm, two entries share a column only when they come from one allocation (a
-// shared slot, a transaction's address), lie in different arms of a mux, or one is a stated
-// alias.
+// shared slot, a transaction's address), lie in different arms of a mux, are both stated
+// cells (a record read back and rewritten), or one is a listed alias.
 std::vector<std::string> check_overlaps(const Layout& layout);
 
 // Entries that pad a component to a longer stated extent.

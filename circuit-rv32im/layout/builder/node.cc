@@ -65,6 +65,12 @@ Node fixed(std::string name, uint16_t column) {
   return n;
 }
 
+Node alias(std::string name, uint16_t column) {
+  Node n = fixed(std::move(name), column);
+  n.alias = true;
+  return n;
+}
+
 Node fixed_ext(std::string name, uint16_t column) {
   Node n = fixed(std::move(name), column);
   n.width = 4;

@@ -19,7 +19,8 @@ enum class NodeKind : uint8_t {
   Reg,      // one entry, one column
   Ext,      // one entry naming four consecutive columns
   Arg,      // an argument entry of `arg` kind
-  Fixed,    // one entry on a stated column (an alias the allocation rule cannot produce)
+  Fixed,    // one entry on a stated column (a record cell, or an alias the allocation rule
+            // cannot produce)
   Table,    // the place of the argument table of the sibling mux named `name`
   Group,    // a component: its members in declaration order
   Mux,      // alternatives over the same columns, with an optional shared argument region
@@ -34,6 +35,7 @@ struct Node {
   ArgKind arg = ArgKind::U8;
   uint16_t column = 0;             // Fixed
   uint8_t width = 1;               // Fixed: columns the entry names (4 for an extension register)
+  bool alias = false;              // Fixed: the stated column is one the rule allocates to another entry
   uint32_t count = 0;              // Group: expected entry count (0: unchecked); Pad: count
   std::vector<Node> members;       // Group: members; Mux: arms (each a Group)
   std::vector<ArgKind> shared;     // Mux: the shared argument slots, in column order
@@ -56,6 +58,9 @@ Node cycle_arg(std::string name);
 Node mem_arg(std::string name);
 Node txn(std::string name);
 Node fixed(std::string name, uint16_t column);
+// A listed alias: an entry on a stated column that the allocation rule gives another entry of
+// the same component.
+Node alias(std::string name, uint16_t column);
 // An extension register on the four stated columns from `column`.
 Node fixed_ext(std::string name, uint16_t column);
 Node group(std::string name, std::vector<Node> members, uint32_t expected_entries = 0);

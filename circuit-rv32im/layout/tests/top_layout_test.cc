@@ -84,6 +84,10 @@ TEST(TopLayout, TheOverlapCheckCatchesSharedColumns) {
   for (uint32_t e = write.first; e < write.first + write.count; ++e)
     if (x.entries[e].column == 204) x.entries[e].column = 207;
   EXPECT_FALSE(check_overlaps(x).empty());
+  // A private register moved onto a column of the state record that its step writes.
+  Layout y = top();
+  y.entries[y.spans.at("Poseidon0/minor/entry/PoseidonEntry/pcZero").first].column = 40;
+  EXPECT_FALSE(check_overlaps(y).empty());
   // A column moved out of the arm range.
   Layout r = top();
   r.entries[mem0.first].column = 28;
