@@ -52,6 +52,24 @@ PinTable sha0_pins() {
     t.spans.push_back({members + ": minor " + minors[i].name, std::string("Sha0/minor/") + minors[i].name, "Sha0",
                        firsts[i], sizes[i]});
 
+  // A phase uses the transaction slots from slot 1 onward, in the order of its transactions.
+  auto slots_from_one = [](uint16_t n) {
+    std::vector<uint16_t> c;
+    for (uint16_t j = 0; j < n; ++j) {
+      const uint16_t b = 132 + 9 * j, h = 177 + 2 * j;
+      for (uint16_t x : {b, uint16_t(b + 1), uint16_t(b + 2), uint16_t(b + 3), uint16_t(b + 4), uint16_t(b + 5),
+                         uint16_t(b + 1), uint16_t(b + 6), uint16_t(b + 7), uint16_t(b + 8), h, uint16_t(h + 1)})
+        c.push_back(x);
+    }
+    return c;
+  };
+  const std::string slot_use = "Sha0 layout: slots from slot 1 onward";
+  t.columns.push_back({slot_use, "Sha0/minor/ShaEcall", 103, slots_from_one(5)});
+  t.columns.push_back({slot_use, "Sha0/minor/ShaLoadState", 107, slots_from_one(4)});
+  t.columns.push_back({slot_use, "Sha0/minor/ShaLoadData", 105, slots_from_one(2)});
+  t.columns.push_back({slot_use, "Sha0/minor/ShaExpandRound", 105, slots_from_one(1)});
+  t.columns.push_back({slot_use, "Sha0/minor/ShaStoreState", 183, slots_from_one(2)});
+
   // The phases' own columns from 191, as the constraint chain names them, and the bits each
   // phase proves on the record's a, e and w columns.
   const std::string chain = "Sha0 constraint columns";
