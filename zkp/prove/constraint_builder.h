@@ -32,16 +32,21 @@
 namespace ornix {
 
 // Appends steps and numbers their results: ops 0-6 in fp_vars, ops 7-9 in mix_vars. Constant,
-// tap and global pushes are made once each and then reused.
+// tap and global pushes are made once each and then reused. With `share_steps` set, every
+// step is: an operation on the same operands as an earlier one is that earlier step, so
+// equal subexpressions and equal leading runs of terms of different blocks are one.
 class StepRecorder {
  public:
+  explicit StepRecorder(bool share_steps = false) : share_(share_steps) {}
+
   uint64_t fp_step(StepOp op, uint64_t a = 0, uint64_t b = 0, uint32_t value = 0) {
-    steps_.push_back(Step{static_cast<uint32_t>(op), value, a, b, 0});
-    return fp_count_++;
+    if (share_ && (op == StepOp::Add || op == StepOp::Sub || op == StepOp::Mul))
+      return cached(shared_, std::array<uint64_t, 4>{uint64_t(op), a, b, 0}, [&] { return append_fp(op, a, b, value); });
+    return append_fp(op, a, b, value);
   }
   uint64_t mix_step(StepOp op, uint64_t a = 0, uint64_t b = 0, uint64_t c = 0) {
-    steps_.push_back(Step{static_cast<uint32_t>(op), 0, a, b, c});
-    return mix_count_++;
+    if (share_) return cached(shared_, std::array<uint64_t, 4>{uint64_t(op), a, b, c}, [&] { return append_mix(op, a, b, c); });
+    return append_mix(op, a, b, c);
   }
   uint64_t push_const(uint32_t v) { return cached(consts_, v, [&] { return fp_step(StepOp::PushConst, 0, 0, v); }); }
   // The extension constant c0 + c1 x + c2 x^2 + c3 x^3 (canonical lanes).
@@ -69,6 +74,17 @@ class StepRecorder {
     return idx;
   }
 
+  uint64_t append_fp(StepOp op, uint64_t a, uint64_t b, uint32_t value) {
+    steps_.push_back(Step{static_cast<uint32_t>(op), value, a, b, 0});
+    return fp_count_++;
+  }
+  uint64_t append_mix(StepOp op, uint64_t a, uint64_t b, uint64_t c) {
+    steps_.push_back(Step{static_cast<uint32_t>(op), 0, a, b, c});
+    return mix_count_++;
+  }
+
+  bool share_;
+  std::map<std::array<uint64_t, 4>, uint64_t> shared_;
   std::vector<Step> steps_;
   size_t fp_count_ = 0;
   size_t mix_count_ = 0;

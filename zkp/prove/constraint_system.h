@@ -27,6 +27,24 @@
 
 namespace ornix {
 
+// Optional members of a Circuit: `static constexpr bool kShareSteps` (record the step program
+// with equal steps shared, see StepRecorder) and `static constexpr size_t kCheckTile` (rows per
+// tile of the check evaluation, a multiple of 4; 32 by default).
+template <typename Circuit>
+constexpr bool circuit_shares_steps() {
+  if constexpr (requires { Circuit::kShareSteps; })
+    return Circuit::kShareSteps;
+  else
+    return false;
+}
+template <typename Circuit>
+constexpr size_t circuit_check_tile() {
+  if constexpr (requires { Circuit::kCheckTile; })
+    return Circuit::kCheckTile;
+  else
+    return 32;
+}
+
 // The largest constraint degree the check domain carries: the check polynomial C / (x^n - 1)
 // must have degree below 4n, so C may have degree up to 5 (n - 1).
 inline constexpr size_t kMaxConstraintDegree = 5;
@@ -64,7 +82,7 @@ class ConstraintSystem final : public CircuitHal {
   }
 
   // The mixed constraint values of the kTile rows from `row` on.
-  static constexpr size_t kTile = 32;
+  static constexpr size_t kTile = circuit_check_tile<Circuit>();
   std::array<FpExt, kTile> eval_tile(const Fp* const* groups, size_t domain, size_t row, const Fp* outputs,
                                      const Fp* mix, const FpExt* powers) const {
     TileContext<kTile> ctx(groups, domain, row, outputs, mix, powers);
@@ -171,7 +189,7 @@ class ConstraintSystem final : public CircuitHal {
   Circuit circuit_;
   AnalysisContext analysis_;
   OwnedTapTable taps_;
-  StepRecorder recorder_;
+  StepRecorder recorder_{circuit_shares_steps<Circuit>()};
   StepProgram program_{};
   CircuitDef def_{};
 };
