@@ -7,6 +7,7 @@
 
 #include "circuit-recursion/builder/program_builder.h"
 #include "circuit-recursion/preflight/recursion_preflight.h"
+#include "circuit-recursion/circuit/recursion_system.h"
 #include "circuit-recursion/program/control_id.h"
 #include "circuit-recursion/prove/prove_recursion.h"
 #include "zkp/hal/memory_tracker.h"
@@ -71,6 +72,29 @@ double profiled(const std::vector<ProfileEntry>& entries, const char* name) {
     if (e.name == name) return e.seconds;
   return 0;
 }
+
+// The check polynomial alone over random cells of the extended domain of a po2 12 trace.
+void BM_RecursionEvalCheck(benchmark::State& state) {
+  const RecursionSystem& system = recursion_system();
+  CpuHal hal(*hash_suite_by_name("poseidon2"));
+  const size_t po2 = 12, cycles = size_t(1) << po2, domain = 4 * cycles;
+  const auto widths = system.circuit().group_widths();
+  std::vector<CpuBuffer<Fp>> groups;
+  uint32_t seed = 1;
+  for (size_t w : widths) {
+    std::vector<Fp> cells(w * domain);
+    for (Fp& c : cells) c = Fp((seed = seed * 1664525u + 1013904223u) % Fp::kP);
+    groups.push_back(hal.elem_buffer_from_slice("group", cells));
+  }
+  const std::vector<Fp> mix_cells(kMixSize, Fp(7)), out_cells(kGlobalCount, Fp(3));
+  CpuBuffer<Fp> mix = hal.elem_buffer_from_slice("mix", mix_cells), out = hal.elem_buffer_from_slice("out", out_cells);
+  CpuBuffer<Fp> check = hal.new_elem_buffer("check", 4 * domain);
+  for (auto _ : state)
+    system.eval_check(check, {&groups[0], &groups[1], &groups[2]}, mix, out, FpExt(Fp(5), Fp(6), Fp(7), Fp(8)), po2,
+                      cycles);
+  state.counters["rows/s"] = benchmark::Counter(static_cast<double>(domain), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_RecursionEvalCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_RecursionProve(benchmark::State& state) {
   const BenchProgram& p = lift_sized_program();

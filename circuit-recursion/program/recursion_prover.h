@@ -9,9 +9,12 @@
 
 #include "circuit-recursion/program/recursion_program.h"
 #include "core/digest.h"
+#include "common/error.h"
 #include "core/word_queue.h"
 
 namespace ornix::recursion {
+
+struct RecursionOutput;
 
 enum class DigestForm {
   kWords,      // the 8 words unchanged (control roots, inclusion-proof siblings)
@@ -27,6 +30,11 @@ class RecursionProver {
   // The seal words unchanged, the inclusion proof's index as an integer, then its digests.
   void add_seal(std::span<const uint32_t> seal, uint32_t index, std::span<const Digest> digests);
   void add_words(std::span<const uint32_t> words);
+
+  // Proves the program over a copy of the input under the hash suite "poseidon2",
+  // "poseidon_254" or "sha-256"; any other name fails with "Unsupported hashfn: <name>".
+  // The prover is left unchanged, so a run can be repeated.
+  Result<RecursionOutput> run() const;
 
   const RecursionProgram& program() const { return program_; }
   const std::string& hashfn() const { return hashfn_; }

@@ -10,6 +10,7 @@
 #include "circuit-recursion/tests/test_programs.h"
 #include "circuit-recursion/circuit/verify_recursion.h"
 #include "circuit-recursion/program/control_id.h"
+#include "circuit-recursion/program/recursion_prover.h"
 #include "circuit-recursion/prove/prove_recursion.h"
 #include "zkp/core/hash/hash_suite.h"
 #include "zkp/core/hash/sha256.h"
@@ -61,6 +62,25 @@ TEST(RecursionProvingTest, ProvesAndVerifiesUnderEverySuite) {
     bad[bad.size() / 2] ^= 1;
     EXPECT_FALSE(verify_recursion_seal(s, bad, std::vector<Digest>{id}).ok());
   }
+}
+
+TEST(RecursionProvingTest, RunChoosesTheSuiteByName) {
+  const RecursionProgram p = sample_program(11);
+  for (const char* bad : {"blake2b", "Poseidon2", ""}) {
+    RecursionProver prover(p, bad);
+    prover.add_words(std::vector<uint32_t>{6, 3});
+    auto out = prover.run();
+    ASSERT_FALSE(out.ok());
+    EXPECT_EQ(out.error().message(), std::string("Unsupported hashfn: ") + bad);
+    EXPECT_EQ(prover.input().size(), 2u);
+  }
+  RecursionProver prover(p, "poseidon2");
+  prover.add_words(std::vector<uint32_t>{6, 3});
+  auto first = prover.run();
+  ASSERT_TRUE(first.ok()) << first.error().to_string();
+  EXPECT_EQ(prover.input().size(), 2u);  // the input is kept: a run can be repeated
+  const HashSuite s = suite("poseidon2");
+  EXPECT_TRUE(verify_recursion_seal(s, first->seal, std::vector<Digest>{control_id(p, s)}).ok());
 }
 
 TEST(RecursionProvingTest, PreflightAndWitnessFailuresEndTheProof) {
