@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "circuit-rv32im/components/globals.h"
 #include "circuit-rv32im/components/inst_input.h"
 #include "circuit-rv32im/components/memory.h"
 #include "circuit-rv32im/components/one_hot.h"
@@ -49,14 +50,6 @@ ValOf<X> either(const ValOf<X>& a, const ValOf<X>& b) {
 }
 
 }  // namespace ecall_detail
-
-// A register cell of the global buffer, checked like a row register.
-template <class X>
-ValOf<X> exec_GlobalReg(X& x, const ValOf<X>& v, uint16_t column) {
-  const ValOf<X> r = x.global_nondet(column, x.hint(v));
-  x.eqz(v - r, kRegLoc);
-  return r;
-}
 
 // The ECALL word at the pc in machine mode; a7 = 0..5 picks terminate, host read, host write,
 // or the Poseidon2, SHA-256 or big-integer accelerator.

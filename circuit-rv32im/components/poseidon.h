@@ -247,6 +247,27 @@ PoseidonStateStruct<ValOf<X>> exec_Poseidon0WriteOut(X& x, const ValOf<X>& cycle
   return exec_PoseidonState(x, poseidon_detail::finished(x, prev, x.konst(48)), l);
 }
 
+namespace poseidon_do_out {
+inline constexpr size_t kCheck = 36, kCheckFill = 36 + 134, kCheckFillCounts = 24, kWrite = 194, kSize = 417;
+}  // namespace poseidon_do_out
+
+// State 21: the digest compared (checkDigest 1) or written; the compare leaves the u16 slots
+// that the write uses for its word conversions, and gives them count 0.
+template <class X>
+PoseidonStateStruct<ValOf<X>> exec_PoseidonDoOut(X& x, const ValOf<X>& cycle,
+                                                 const PoseidonStateStruct<ValOf<X>>& prev, Layout l) {
+  using namespace poseidon_do_out;
+  mux(
+      x, {prev.verifyOut, x.konst(1) - prev.verifyOut},
+      [&] {
+        exec_PoseidonCheckOut(x, cycle, prev, l + kCheck);
+        for (size_t k = 0; k < kCheckFillCounts; ++k)
+          exec_ZeroCount(x, ORNIX_P2_LOC("PoseidonDoOut", 317), l + kCheckFill + k);
+      },
+      [&] { exec_PoseidonDoOutStep(x, cycle, prev, l + kWrite); });
+  return back_PoseidonState(x, 0, l);
+}
+
 namespace poseidon_paging {
 inline constexpr size_t kNode = 252, kMode = 253, kModeHot = 254, kNodeRange = 260, kForward = 268, kBackward = 272,
                         kModeStep = 276, kSize = 277;
