@@ -37,7 +37,7 @@ void write_cell(RawBuffer& b, uint64_t row, uint64_t col, Val val, const char* l
 Val MutableBufObj::load(ExecContext& ctx, uint64_t col, uint64_t back) {
   if (limit_ != 0 && col > limit_ && back != 0) return Val();
   const uint64_t rows = buf_->rows;
-  return read_cell(*buf_, (ctx.cycle + rows - back) % rows, col);
+  return read_cell(*buf_, back == 0 ? ctx.cycle : (ctx.cycle + rows - back) % rows, col);
 }
 
 void MutableBufObj::store(ExecContext& ctx, uint64_t col, Val val) { write_cell(*buf_, ctx.cycle, col, val, "set"); }

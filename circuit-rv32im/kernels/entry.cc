@@ -5,6 +5,7 @@
 #include <exception>
 #include <memory>
 
+#include "circuit-rv32im/kernels/accum_phases.h"
 #include "circuit-rv32im/kernels/task_pool.h"
 
 namespace ornix::circuit::rv32im_v2::cpu {
@@ -67,29 +68,14 @@ char* witgen_entry(uint32_t mode, RawBuffer* buffers, PreflightTrace* trace, uin
   });
 }
 
-char* accum_entry(RawBuffer* buffers, PreflightTrace* trace, uint32_t cycles, StepTopAccumFn step) {
+char* accum_entry(RawBuffer* buffers, PreflightTrace* trace, uint32_t cycles, StepTopAccumFn step,
+                  AccumRowChainFn reads_previous) {
   return guarded([&] {
     auto tables = std::make_unique<LookupTables>();
-    RawBuffer& accum = buffers[1];
-    // phase1
-    parallel_for(0, cycles, [&](uint64_t row) { accum_row(buffers, trace, tables.get(), row, step); });
-    // phase2
-    accum.checked = false;
-    const uint64_t n = accum.cols;
-    auto cell = [&](uint64_t row, uint64_t col) -> uint32_t& { return accum.buf[col * accum.rows + row]; };
-    for (uint64_t col = n - 4; col < n; ++col)
-      for (uint64_t r = 1; r < cycles; ++r) cell(r, col) = (Val::from_raw(cell(r - 1, col)) + Val::from_raw(cell(r, col))).raw();
-    // phase3
-    parallel_for(0, cycles, [&](uint64_t r) {
-      const uint64_t prev = (r + cycles - 1) % cycles;
-      Val t[4];
-      for (uint64_t k = 0; k < 4; ++k) t[k] = Val::from_raw(cell(prev, n - 4 + k));
-      for (uint64_t g = 0; g + 1 < (n - ACCUM_LIMIT) / 4; ++g)
-        for (uint64_t k = 0; k < 4; ++k) {
-          uint32_t& c = cell(r, ACCUM_LIMIT + 4 * g + k);
-          c = (Val::from_raw(c) + t[k]).raw();
-        }
-    });
+    accum_phase1(buffers, trace, tables.get(), cycles, step, reads_previous);
+    buffers[1].checked = false;
+    accum_phase2(buffers[1], cycles);
+    accum_phase3(buffers[1], cycles);
   });
 }
 

@@ -12,6 +12,8 @@ namespace ornix::circuit::rv32im_v2::cpu {
 
 using StepTopFn = void (*)(ExecContext&, MutableBufObj*, GlobalBufObj*);
 using StepTopAccumFn = void (*)(ExecContext&, MutableBufObj*, MutableBufObj*, GlobalBufObj*, GlobalBufObj*);
+// Whether the accumulation of a row reads the previous row's (over the data buffer).
+using AccumRowChainFn = bool (*)(ExecContext&, MutableBufObj*);
 
 inline constexpr uint64_t ACCUM_LIMIT = 23;  // previous-row reads above it give 0 in phase 1
 
@@ -24,9 +26,11 @@ void accum_row(RawBuffer* buffers, PreflightTrace* trace, LookupTables* tables, 
 // cycles from the trace's table split after all those before it; 1 serial ascending; 2
 // serial descending in the same two parts; any other mode does nothing.
 char* witgen_entry(uint32_t mode, RawBuffer* buffers, PreflightTrace* trace, uint32_t cycles, StepTopFn step);
-// Phase 1 rows in parallel (accum checked); phase 2 running sums of the last four columns
-// (accum no longer checked); phase 3 adds the previous row's sums to the other groups.
-char* accum_entry(RawBuffer* buffers, PreflightTrace* trace, uint32_t cycles, StepTopAccumFn step);
+// Phase 1 rows in parallel (accum checked; a row for which `reads_previous` holds runs after
+// its predecessor); phase 2 running sums of the last four columns (accum no longer checked);
+// phase 3 adds the previous row's sums to the other groups (accum_phases.h).
+char* accum_entry(RawBuffer* buffers, PreflightTrace* trace, uint32_t cycles, StepTopAccumFn step,
+                  AccumRowChainFn reads_previous = nullptr);
 
 }  // namespace ornix::circuit::rv32im_v2::cpu
 

@@ -1,4 +1,5 @@
 // The entry points over the generated steps (defined with the generated kernels).
+#include "circuit-rv32im/kernels/accum_phases.h"
 #include "circuit-rv32im/kernels/entry.h"
 #include "circuit-rv32im/kernels/steps.h"
 
@@ -11,5 +12,5 @@ extern "C" char* ornix_circuit_rv32im_cpu_witgen(uint32_t mode, RawBuffer* buffe
 
 extern "C" char* ornix_circuit_rv32im_cpu_accum(RawBuffer* buffers, ornix::rv32im::PreflightTrace* trace,
                                                 uint32_t cycles) {
-  return accum_entry(buffers, trace, cycles, &step_TopAccum);
+  return accum_entry(buffers, trace, cycles, &step_TopAccum, &accum_row_reads_previous);
 }

@@ -1,0 +1,40 @@
+// The two evaluation modes of the accumulation step. Its registers (the partial sums, the row
+// total, the big-integer state) live in the accumulation buffer, so `cell` and `nondet` of
+// these modes address that buffer; the argument entries are read from the data buffer through
+// `data`, and the random mix values through `mix` (cell i of the 36 mix cells).
+#pragma once
+
+#include <cstdint>
+
+#include "circuit-rv32im/components/constraint_mode.h"
+#include "circuit-rv32im/components/witness_mode.h"
+#include "zkp/verify/taps.h"
+
+namespace ornix::circuit::rv32im_v2::components {
+
+class WitnessAccumMode : public WitnessMode {
+ public:
+  WitnessAccumMode(cpu::ExecContext& ctx, cpu::BufferObj* accum, cpu::BufferObj* data, cpu::BufferObj* mix)
+      : WitnessMode(ctx, accum), ctx_(ctx), data_(data), mix_(mix) {}
+
+  Val data(uint16_t column, uint64_t back = 0) { return data_->load(ctx_, column, back); }
+  Val mix(uint16_t cell) { return mix_->load(ctx_, cell, 0); }
+
+ private:
+  cpu::ExecContext& ctx_;
+  cpu::BufferObj* data_;
+  cpu::BufferObj* mix_;
+};
+
+template <class C>
+class ConstraintAccumMode : public ConstraintMode<C> {
+ public:
+  using Val = typename C::Val;
+
+  explicit ConstraintAccumMode(C& c) : ConstraintMode<C>(c, kRegisterGroupAccum) {}
+
+  Val data(uint16_t column, uint64_t back = 0) { return this->context().tap(kRegisterGroupData, column, back); }
+  Val mix(uint16_t cell) { return this->context().mix(cell); }
+};
+
+}  // namespace ornix::circuit::rv32im_v2::components

@@ -1,0 +1,222 @@
+// Small synthetic segments for the accumulation: zeroed data rows (as the prover leaves them
+// after witness generation) on which a case writes selectors and argument entries through
+// the arms' term lists, random mix values, and the accumulation run over them with a chosen
+// number of chunks. A numeric constraint context evaluates every row's accumulation checks
+// on the finished buffers.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "circuit-rv32im/components/accum/accum_mode.h"
+#include "circuit-rv32im/components/accum/top_accum.h"
+#include "circuit-rv32im/kernels/accum_phases.h"
+#include "circuit-rv32im/kernels/steps.h"
+#include "circuit-rv32im/layout/top_layout.h"
+#include "core/fp_ext.h"
+
+namespace ornix::circuit::rv32im_v2::components::testing {
+
+using cpu::ACCUM_COLUMNS;
+using cpu::DATA_COLUMNS;
+using cpu::kTopLayout;
+using cpu::RawBuffer;
+using cpu::UNSET_CELL;
+
+enum Arm : uint32_t { Misc0, Misc1, Misc2, Mul0, Div0, Mem0, Mem1, Control0, ECall0, Poseidon0, Poseidon1, Sha0, BigInt0 };
+
+inline constexpr uint16_t kFirstMinorColumn = 21;
+inline constexpr uint16_t kBigIntStateColumn = 29;  // op at +3, coefficient +4, digits +5..+20
+
+class Segment {
+ public:
+  explicit Segment(uint64_t rows, uint32_t seed = 7)
+      : rows_(rows), data_(rows * DATA_COLUMNS, 0), accum_(rows * ACCUM_COLUMNS, UNSET_CELL), global_(90, 0),
+        mix_(36) {
+    std::mt19937 rng(seed);
+    for (uint32_t& m : mix_) m = Fp(rng() % Fp::kP).raw();
+    for (uint64_t r = 0; r < rows; ++r) set_arm(r, Misc0);
+  }
+
+  uint64_t rows() const { return rows_; }
+  Fp data(uint64_t row, uint16_t col) const { return Fp::from_raw(data_[col * rows_ + row]); }
+  void set_data(uint64_t row, uint16_t col, Fp v) { data_[col * rows_ + row] = v.raw(); }
+  uint32_t& accum_raw(uint64_t row, uint16_t col) { return accum_[col * rows_ + row]; }
+  FpExt accum_ext(uint64_t row, uint16_t col) const {
+    FpExt e;
+    for (uint16_t i = 0; i < 4; ++i) e[i] = Fp::from_raw(accum_[(col + i) * rows_ + row]);
+    return e;
+  }
+  FpExt mix(uint32_t k) const {
+    return FpExt(Fp::from_raw(mix_[4 * k]), Fp::from_raw(mix_[4 * k + 1]), Fp::from_raw(mix_[4 * k + 2]),
+                 Fp::from_raw(mix_[4 * k + 3]));
+  }
+  void set_mix(uint32_t k, const FpExt& v) {
+    for (uint32_t i = 0; i < 4; ++i) mix_[4 * k + i] = v[i].raw();
+  }
+  const std::vector<uint32_t>& accum_cells() const { return accum_; }
+  std::vector<uint32_t>& accum_cells() { return accum_; }
+
+  // The row's major arm and minor selector (every other selector 0).
+  void set_arm(uint64_t row, uint32_t arm, uint32_t minor = 0) {
+    for (uint16_t k = 0; k < 13; ++k) set_data(row, 1 + k, Fp(k == arm ? 1u : 0u));
+    for (uint16_t m = 0; m < 8; ++m) set_data(row, kFirstMinorColumn + m, Fp(m == minor ? 1u : 0u));
+  }
+  // The data column of field f (0 the count) of term `term` of `arm`.
+  static uint16_t term_column(uint32_t arm, size_t term, uint32_t f) {
+    const ArmTerms& a = kArmTerms[arm];
+    return kTopLayout[a.first + a.terms[term].entry + f];
+  }
+  void set_term(uint64_t row, uint32_t arm, size_t term, Fp count, std::initializer_list<Fp> fields) {
+    set_data(row, term_column(arm, term, 0), count);
+    uint32_t f = 1;
+    for (Fp v : fields) set_data(row, term_column(arm, term, f++), v);
+  }
+  // A BigInt0 row's op, coefficient and digits (the state after the cycle).
+  void set_bigint(uint64_t row, uint32_t op, uint32_t coeff, const std::array<uint8_t, 16>& digits) {
+    set_arm(row, BigInt0, 1);
+    set_data(row, kBigIntStateColumn + 3, Fp(op));
+    set_data(row, kBigIntStateColumn + 4, Fp(coeff));
+    for (uint16_t i = 0; i < 16; ++i) set_data(row, kBigIntStateColumn + 5 + i, Fp(digits[i]));
+  }
+
+  // Runs the three phases with `chunks` chunks (0: one per pool worker); "" or the error text.
+  std::string accumulate(uint64_t chunks = cpu::kChunkPerWorker) {
+    RawBuffer bufs[4] = {{data_.data(), rows_, DATA_COLUMNS, true},
+                         {accum_.data(), rows_, ACCUM_COLUMNS, true},
+                         {global_.data(), 1, 90, true},
+                         {mix_.data(), 1, 36, true}};
+    cpu::PreflightTrace trace{};
+    auto tables = std::make_unique<cpu::LookupTables>();
+    try {
+      cpu::accum_phase1(bufs, &trace, tables.get(), rows_, &cpu::step_TopAccum, &cpu::accum_row_reads_previous, chunks);
+      bufs[1].checked = false;
+      cpu::accum_phase2(bufs[1], rows_);
+      cpu::accum_phase3(bufs[1], rows_, chunks);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  // Phase 1's step of one row alone; "" or the error text.
+  std::string accumulate_row(uint64_t row) {
+    RawBuffer bufs[4] = {{data_.data(), rows_, DATA_COLUMNS, true},
+                         {accum_.data(), rows_, ACCUM_COLUMNS, true},
+                         {global_.data(), 1, 90, true},
+                         {mix_.data(), 1, 36, true}};
+    cpu::PreflightTrace trace{};
+    auto tables = std::make_unique<cpu::LookupTables>();
+    try {
+      cpu::accum_row(bufs, &trace, tables.get(), row, &cpu::step_TopAccum);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+
+  // The running total after the last row: zero when every argument closes.
+  FpExt closing_total() const { return accum_ext(rows_ - 1, 99); }
+
+  // The rows whose accumulation checks do not all vanish on the finished buffers.
+  std::vector<uint64_t> failing_rows() const;
+
+ private:
+  uint64_t rows_;
+  std::vector<uint32_t> data_, accum_, global_, mix_;
+};
+
+// One big-integer run: 200 * 2 = 400 in base 256 (digits 0x90, 0x01), proved with the carry
+// polynomial 1 in its last row: reset, take the factor 200, add factor * 2 (coefficient 5,
+// weight 1), subtract 400 (coefficient 3, weight -1), check with the carry.
+struct BigIntRow {
+  uint32_t op;
+  uint32_t coeff;
+  std::array<uint8_t, 16> digits;
+};
+inline const std::array<BigIntRow, 5> kBigIntProductRun = {{
+    {0, 4, {}}, {2, 4, {200}}, {3, 5, {2}}, {3, 3, {0x90, 1}}, {6, 4, {1}}}};
+
+inline void add_bigint_product_run(Segment& s, uint64_t first) {
+  for (size_t i = 0; i < kBigIntProductRun.size(); ++i)
+    s.set_bigint(first + i, kBigIntProductRun[i].op, kBigIntProductRun[i].coeff, kBigIntProductRun[i].digits);
+}
+
+// The constraint concept over numbers: the checks of one row, each weighted by the next power
+// of a random challenge (blocks by their selector), so that the sum vanishes exactly when every
+// selected check does (with overwhelming probability).
+class RowEvalContext {
+ public:
+  using Val = Fp;
+  struct Mix {
+    FpExt sum;
+    FpExt power = FpExt::one();
+  };
+
+  RowEvalContext(const Segment& s, const std::vector<uint32_t>& data, uint64_t row, FpExt alpha)
+      : s_(s), data_(data), row_(row), alpha_(alpha) {}
+
+  Val tap(size_t group, size_t column, size_t back) const {
+    const uint64_t r = (row_ + s_.rows() - back) % s_.rows();
+    const uint32_t v = group == kRegisterGroupAccum ? s_.accum_cells()[column * s_.rows() + r]
+                                                    : data_[column * s_.rows() + r];
+    return v == UNSET_CELL ? Fp() : Fp::from_raw(v);
+  }
+  Val konst(uint32_t v) const { return Fp(v); }
+  Val output(size_t) const { return Fp(); }
+  Val mix(size_t i) const { return s_.mix(static_cast<uint32_t>(i / 4))[i % 4]; }
+  Mix mix_start() const { return {}; }
+  Mix constrain(Mix m, Val v) const { return constrain_ext(m, {v, Fp(), Fp(), Fp()}); }
+  Mix constrain_ext(Mix m, const std::array<Val, 4>& l) const {
+    m.sum += m.power * FpExt(l[0], l[1], l[2], l[3]);
+    m.power *= alpha_;
+    return m;
+  }
+  Mix mix_if(Mix outer, Val cond, const Mix& inner) const {
+    outer.sum += outer.power * inner.sum * cond;
+    outer.power *= alpha_;
+    return outer;
+  }
+
+ private:
+  const Segment& s_;
+  const std::vector<uint32_t>& data_;
+  uint64_t row_;
+  FpExt alpha_;
+};
+
+// The accumulation checks of one row in constraint mode. Arms whose layout is not described
+// yet cannot be emitted; until then only the described arms' blocks are evaluated.
+template <class X>
+void row_checks(X& x) {
+  bool all = true;
+  for (const ArmTerms& a : kArmTerms) all = all && arm_layout_described(kTopLayout, a);
+  if (all) return exec_TopAccum(x, kTopLayout, cpu::kLayoutAccumLayout);
+  const ExtOf<X> z = {x.mix(32), x.mix(33), x.mix(34), x.mix(35)};
+  exec_BigIntAccumFromTop(x, kTopLayout, z, cpu::kLayoutAccumLayout);
+  const AccumMix<Fp> mix = read_accum_mix(x);
+  for (uint32_t k = 0; k < kMajorArms; ++k)
+    if (arm_layout_described(kTopLayout, kArmTerms[k]))
+      x.block(x.data(kTopLayout[kMajorSelectorEntry + k]), [&] {
+        exec_ArmAccum(x, mix, kTopLayout + kArmTerms[k].first, kArmTerms[k].terms, cpu::kLayoutAccumLayout);
+      });
+}
+
+inline std::vector<uint64_t> Segment::failing_rows() const {
+  std::vector<uint64_t> out;
+  const FpExt alpha(Fp(12345), Fp(678), Fp(9), Fp(1011));
+  for (uint64_t r = 0; r < rows_; ++r) {
+    RowEvalContext c(*this, data_, r, alpha);
+    ConstraintAccumMode<RowEvalContext> x(c);
+    row_checks(x);
+    if (x.result().sum != FpExt()) out.push_back(r);
+  }
+  return out;
+}
+
+}  // namespace ornix::circuit::rv32im_v2::components::testing
