@@ -87,17 +87,12 @@ class Segment {
 
   // Runs the three phases with `chunks` chunks (0: one per pool worker); "" or the error text.
   std::string accumulate(uint64_t chunks = cpu::kChunkPerWorker) {
-    RawBuffer bufs[4] = {{data_.data(), rows_, DATA_COLUMNS, true},
-                         {accum_.data(), rows_, ACCUM_COLUMNS, true},
-                         {global_.data(), 1, 90, true},
-                         {mix_.data(), 1, 36, true}};
-    cpu::PreflightTrace trace{};
-    auto tables = std::make_unique<cpu::LookupTables>();
+    Run run(*this);
     try {
-      cpu::accum_phase1(bufs, &trace, tables.get(), rows_, &cpu::step_TopAccum, &cpu::accum_row_reads_previous, chunks);
-      bufs[1].checked = false;
-      cpu::accum_phase2(bufs[1], rows_);
-      cpu::accum_phase3(bufs[1], rows_, chunks);
+      cpu::accum_phase1(run.bufs, &run.trace, run.tables.get(), rows_, &cpu::step_TopAccum, &cpu::accum_row_reads_previous, chunks);
+      run.bufs[1].checked = false;
+      cpu::accum_phase2(run.bufs[1], rows_);
+      cpu::accum_phase3(run.bufs[1], rows_, chunks);
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -106,14 +101,9 @@ class Segment {
 
   // Phase 1's step of one row alone; "" or the error text.
   std::string accumulate_row(uint64_t row) {
-    RawBuffer bufs[4] = {{data_.data(), rows_, DATA_COLUMNS, true},
-                         {accum_.data(), rows_, ACCUM_COLUMNS, true},
-                         {global_.data(), 1, 90, true},
-                         {mix_.data(), 1, 36, true}};
-    cpu::PreflightTrace trace{};
-    auto tables = std::make_unique<cpu::LookupTables>();
+    Run run(*this);
     try {
-      cpu::accum_row(bufs, &trace, tables.get(), row, &cpu::step_TopAccum);
+      cpu::accum_row(run.bufs, &run.trace, run.tables.get(), row, &cpu::step_TopAccum);
     } catch (const std::exception& e) {
       return e.what();
     }
@@ -127,6 +117,19 @@ class Segment {
   std::vector<uint64_t> failing_rows() const;
 
  private:
+  // What one run of the kernels is lent: the four strict buffers, an empty trace, counters.
+  struct Run {
+    explicit Run(Segment& s)
+        : bufs{{s.data_.data(), s.rows_, DATA_COLUMNS, true},
+               {s.accum_.data(), s.rows_, ACCUM_COLUMNS, true},
+               {s.global_.data(), 1, 90, true},
+               {s.mix_.data(), 1, 36, true}},
+          tables(std::make_unique<cpu::LookupTables>()) {}
+    RawBuffer bufs[4];
+    cpu::PreflightTrace trace{};
+    std::unique_ptr<cpu::LookupTables> tables;
+  };
+
   uint64_t rows_;
   std::vector<uint32_t> data_, accum_, global_, mix_;
 };
