@@ -9,6 +9,8 @@
 
 #include "circuit-rv32im/components/accel_state.h"
 #include "circuit-rv32im/components/bigint_state.h"
+#include "circuit-rv32im/components/bitwise.h"
+#include "circuit-rv32im/components/div.h"
 #include "circuit-rv32im/components/inst_mem.h"
 #include "circuit-rv32im/components/inst_misc.h"
 #include "circuit-rv32im/components/inst_mul.h"
@@ -244,6 +246,22 @@ void for_each_component_case(Add&& add) {
     add("FieldToWord", {v}, S{}, [](auto& x, Layout l) { exec_FieldToWord(x, input(x, 0), l); });
   add("BigIntAddr", {0x1000, 0x0001, 0}, S{},
       [](auto& x, Layout l) { exec_BigIntAddr(x, input_word(x, 0), input(x, 2), l); });
+
+  // Bitwise and division.
+  add("BitwiseAndU16", {0xF0F0, 0x3C3C}, S{},
+      [](auto& x, Layout l) { exec_BitwiseAndU16(x, input(x, 0), input(x, 1), l); });
+  add("BitwiseXor", {0xFFFF, 0, 0x1234, 0xFFFF}, S{},
+      [](auto& x, Layout l) { exec_BitwiseXor(x, input_word(x, 0), input_word(x, 2), l); });
+  add("OpANDI", inst_inputs(0xFFF0F093, 0, 0x12345678, 0), S{},
+      [](auto& x, Layout l) { exec_OpANDI(x, reg_input(x, l), l + kOpEntry); });
+  // (numerator, denominator) words: -7 / 2 signed, the signed overflow, a division by zero.
+  for (const std::vector<uint32_t>& v : std::vector<std::vector<uint32_t>>{
+           {0xFFF9, 0xFFFF, 2, 0}, {0, 0x8000, 0xFFFF, 0xFFFF}, {7, 0, 0, 0}})
+    add("DoDiv signed", v, S{}, [](auto& x, Layout l) { exec_DoDiv<1, 0>(x, input_word(x, 0), input_word(x, 2), l); });
+  add("DoDiv unsigned", {0, 0x8000, 0xFFFF, 0xFFFF}, S{},
+      [](auto& x, Layout l) { exec_DoDiv<0, 0>(x, input_word(x, 0), input_word(x, 2), l); });
+  add("OpSRAI", inst_inputs(0x4041D093, 0, 0x80000000, 0), S{},
+      [](auto& x, Layout l) { exec_OpSRAI(x, reg_input(x, l), l + kOpEntry); });
 }
 
 }  // namespace ornix::circuit::rv32im_v2::components::testing

@@ -97,6 +97,12 @@ const std::map<std::string, size_t> kEntries = {
     {"WriteRd rd", shapes::kWriteRd},
     {"WriteRd scratch", shapes::kWriteRd},
     {"NormalizeAndWriteRd", shapes::kNormalizeAndWriteRd},
+    {"BitwiseAndU16", shapes::kBitwiseAndU16},
+    {"BitwiseXor", shapes::kBitwise},
+    {"OpANDI", shapes::kDecoder + shapes::kBitwise},
+    {"DoDiv signed", shapes::kDoDiv},
+    {"DoDiv unsigned", shapes::kDoDiv},
+    {"OpSRAI", shapes::kDecoder + shapes::kDynPo2 + shapes::kTopBit + shapes::kDoDiv},
 };
 
 TEST(ComponentShapeTest, EachComponentSpansItsDeclaredEntries) {
