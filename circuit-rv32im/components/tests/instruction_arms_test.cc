@@ -218,6 +218,60 @@ TEST(InstructionArmsTest, WrongResultInThePreflightFailsTheWrite) {
             "[3]: eqz failure at: MemoryWrite(qalgen/circuit/rv32im/v2/dsl/mem.qal:99)");
 }
 
+std::set<uint16_t> cols(std::initializer_list<uint16_t> list, uint16_t from = 0, uint16_t to = 0) {
+  std::set<uint16_t> out(list);
+  for (uint16_t c = from; from && c <= to; ++c) out.insert(c);
+  return out;
+}
+
+// Which shared cells a minor leaves alone and which zero-fill counts it writes as 0.
+TEST(InstructionArmsTest, MinorsWriteOnlyTheirOwnCells) {
+  struct Expect {
+    const char* name;
+    std::set<uint16_t> unwritten;
+    std::set<uint16_t> zero;
+  };
+  const std::vector<Expect> expected = {
+      {"ADD wraps", cols({30, 32, 34, 36, 38}, 132, 195), {29, 31, 33, 35, 37}},
+      {"SLTU", cols({34, 36, 38}, 134, 195), {33, 35, 37}},
+      {"SLT negative below zero", cols({}, 139, 195), {}},
+      {"XOR", cols({30, 32, 34, 36, 38}), {29, 31, 33, 35, 37}},
+      {"BEQ taken backwards", cols({30, 32, 34, 36, 38}, 137, 195), {29, 31, 33, 35, 37}},
+      {"BLTU", cols({34, 36, 38}, 134, 138), {33, 35, 37}},
+      {"JAL", cols({30, 32, 34, 36, 38}, 132, 138), {29, 31, 33, 35, 37}},
+      {"MUL of all ones", cols({40}), {39}},
+      {"SLL by 33 shifts by 1", {}, {}},
+      {"DIV -7 by 2", cols({58, 60}), {57, 59}},
+      {"SRL by 31 of all ones", cols({60}), {59}},
+      {"LW", cols({30, 32, 34, 36, 112}), {29, 31, 33, 35}},
+      {"LB sign-extends", cols({36}), {35}},
+      {"LH sign-extends", cols({30, 32, 34}), {29, 31, 33}},
+      {"SW", cols({30, 32, 34, 36}), {29, 31, 33, 35}},
+  };
+  const auto all = cases();
+  for (const Expect& e : expected) {
+    SCOPED_TRACE(e.name);
+    const Case* c = nullptr;
+    for (const Case& k : all)
+      if (std::string(k.name) == e.name) c = &k;
+    ASSERT_NE(c, nullptr);
+    ArmRig rig;
+    prepare_instruction(rig, kCycle, c->k);
+    rig.at_cycle(kCycle);
+    ASSERT_EQ(failure_of([&] { rig.witness([](WitnessMode& x) { run_top(x); }); }), "");
+    for (uint16_t col : e.unwritten) EXPECT_FALSE(rig.is_set(col)) << "column " << col;
+    for (uint16_t col : e.zero) EXPECT_EQ(rig.value(col), 0u) << "column " << col;
+  }
+}
+
+TEST(InstructionArmsTest, ACellSetBeforeWithAnotherValueFails) {
+  ArmRig rig;
+  prepare_instruction(rig, kCycle, alu(0, 0, R(0, 0), 2, 3, 5));
+  rig.set(16, kCycle, Fp(5));  // the row's next state, as a wrong injection would leave it
+  rig.at_cycle(kCycle);
+  EXPECT_EQ(failure_of([&] { rig.witness([](WitnessMode& x) { run_top(x); }); }), "Inconsistent set");
+}
+
 TEST(InstructionArmsTest, WrittenCellsSatisfyTheTermsAndChangesBreakThem) {
   for (const Case& c : cases()) {
     if (!c.failure.empty()) continue;
