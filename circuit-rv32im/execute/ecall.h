@@ -106,7 +106,7 @@ Result<bool> ecall_dispatch(H& h) {
       ORNIX_ASSIGN_OR_RETURN(uint32_t a1, h.load_word(machine_reg_word(REG_A1)));
       ORNIX_ASSIGN_OR_RETURN(uint32_t a2, h.load_word(machine_reg_word(REG_A2)));
       ORNIX_ASSIGN_OR_RETURN(uint32_t a3, h.load_word(machine_reg_word(REG_A3)));
-      PoseidonAccelState st = poseidon2_ecall_state(a0, a1, a2, a3);
+      ORNIX_ASSIGN_OR_RETURN(PoseidonAccelState st, poseidon2_ecall_state(a0, a1, a2, a3));
       ORNIX_TRY(poseidon2_accel_run(h, st, STATE_DECODE));
       return false;
     }

@@ -1,5 +1,8 @@
 #include "circuit-rv32im/execute/poseidon2_accel.h"
 
+#include <string>
+#include <utility>
+
 #include "zkp/core/hash/poseidon2_constants.h"
 
 namespace ornix::rv32im {
@@ -40,12 +43,21 @@ inline uint32_t sbox(uint32_t x) {
 
 }  // namespace
 
-PoseidonAccelState poseidon2_ecall_state(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
+Result<PoseidonAccelState> poseidon2_ecall_state(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3) {
+  // The pointer registers hold byte addresses, as for the SHA-256 ecall; the circuit proves the
+  // accesses at the byte address divided by 4, so an unaligned pointer could never be proved.
+  const std::pair<const char*, uint32_t> pointers[] = {{"a0", a0}, {"a1", a1}, {"a2", a2}};
+  for (const auto& [name, value] : pointers) {
+    if (value % 4 != 0) {
+      return Error(std::string("Poseidon2 ecall: ") + name + " = " + hex_addr(value) +
+                   " is not a multiple of 4");
+    }
+  }
   PoseidonAccelState st;
   st.state_present = a0 != 0 ? 1 : 0;
-  st.state_address = a0;
-  st.input_address = a1;
-  st.output_address = a2;
+  st.state_address = a0 / 4;
+  st.input_address = a1 / 4;
+  st.output_address = a2 / 4;
   st.blocks_left = a3 & 0xFFFF;
   st.check_mode = (a3 >> 30) & 1;
   st.element_mode = a3 >> 31;

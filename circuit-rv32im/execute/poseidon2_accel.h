@@ -43,8 +43,9 @@ inline constexpr uint8_t P2_STORE_STATE = 23;
 inline constexpr uint8_t P2_FULL_ROUND = 24;
 inline constexpr uint8_t P2_PARTIAL_ROUNDS = 25;
 
-// The state the ecall dispatch builds from the machine registers a0 to a3.
-PoseidonAccelState poseidon2_ecall_state(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3);
+// The state the ecall dispatch builds from the machine registers a0 to a3; a0 to a2 are byte
+// addresses (a0 = 0: no saved state) and must be multiples of 4.
+Result<PoseidonAccelState> poseidon2_ecall_state(uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3);
 
 // The round routines, on canonical values (inputs may be any 32-bit value).
 void poseidon2_external_layer(std::array<uint32_t, 24>& cells);

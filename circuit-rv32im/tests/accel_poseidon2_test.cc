@@ -18,7 +18,7 @@ using testing::RecordingCallback;
 using testing::TestMachine;
 
 constexpr uint32_t kCode = 0xC0000100;
-// Word addresses, as the registers carry them.
+// Word addresses; the registers carry them as byte addresses (run_p2 multiplies by 4).
 constexpr uint32_t kState = 0x20000 / 4;
 constexpr uint32_t kInput = 0x21000 / 4;
 constexpr uint32_t kOutput = 0x30000 / 4;
@@ -59,9 +59,9 @@ P2Run run_p2(const ImageBuilder& img, uint32_t a0, uint32_t a1, uint32_t a2, uin
   run.m = std::make_unique<TestMachine>(img, std::move(callbacks));
   TestMachine& m = *run.m;
   m.machine(REG_A7) = HOST_ECALL_POSEIDON2;
-  m.machine(REG_A0) = a0;
-  m.machine(REG_A1) = a1;
-  m.machine(REG_A2) = a2;
+  m.machine(REG_A0) = 4 * a0;
+  m.machine(REG_A1) = 4 * a1;
+  m.machine(REG_A2) = 4 * a2;
   m.machine(REG_A3) = a3;
   const uint64_t before = m.x->run_user_cycles();
   run.result = m.x->ecall();
@@ -191,6 +191,34 @@ TEST(AccelPoseidon2, OutputRunningOffTheEndOfMemory) {
   P2Run load = run_p2(img, 0x3FFFFFFC, kInput, kOutput, 0);
   ASSERT_FALSE(load.result.ok());
   EXPECT_EQ(load.result.error().message(), "Invalid load address: $0x40000000");
+}
+
+TEST(AccelPoseidon2, PointerRegistersThatAreNotWordAlignedAreRefused) {
+  // The registers hold byte addresses; one that is not a multiple of 4 could never be proved.
+  struct Case {
+    uint32_t reg, value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {REG_A0, 0x20002, "Poseidon2 ecall: a0 = 0x00020002 is not a multiple of 4"},
+      {REG_A1, 0x21001, "Poseidon2 ecall: a1 = 0x00021001 is not a multiple of 4"},
+      {REG_A2, 0x30003, "Poseidon2 ecall: a2 = 0x00030003 is not a multiple of 4"},
+  };
+  ImageBuilder img;
+  img.start(kCode, MACHINE_MODE);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TestMachine m(img);
+    m.machine(REG_A7) = HOST_ECALL_POSEIDON2;
+    m.machine(REG_A1) = 4 * kInput;
+    m.machine(REG_A2) = 4 * kOutput;
+    m.machine(REG_A3) = 1;
+    m.machine(c.reg) = c.value;
+    const Result<bool> r = m.x->ecall();
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message(), c.message);
+    EXPECT_EQ(m.peek(4 * kOutput), 0u);
+  }
 }
 
 TEST(AccelPoseidon2, TracingEventsOfStoresOnly) {

@@ -271,9 +271,9 @@ TEST(EcallPreflight, ShaAndPoseidonMatchTheExecutorCycleForCycle) {
   const std::vector<Case> cases = {
       {"sha, no block", HOST_ECALL_SHA, 0x20000, 0x20100, 0x21000, 0, 0x24000},
       {"sha, two blocks", HOST_ECALL_SHA, 0x20000, 0x20100, 0x21000, 2, 0x24000},
-      {"poseidon2, state and element blocks", HOST_ECALL_POSEIDON2, 0x20000 / 4, 0x21000 / 4, 0x30000 / 4,
+      {"poseidon2, state and element blocks", HOST_ECALL_POSEIDON2, 0x20000, 0x21000, 0x30000,
        0x80000002, 0},
-      {"poseidon2, packed blocks", HOST_ECALL_POSEIDON2, 0, 0x21000 / 4, 0x30000 / 4, 3, 0},
+      {"poseidon2, packed blocks", HOST_ECALL_POSEIDON2, 0, 0x21000, 0x30000, 3, 0},
   };
   ImageBuilder img;
   img.start(kPc, MACHINE_MODE);

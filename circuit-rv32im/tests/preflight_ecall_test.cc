@@ -166,11 +166,11 @@ TEST(PreflightEcalls, AcceleratorCycleSequences) {
     StateSeq states;
   };
   const std::vector<Case> cases = {
-      {"poseidon2, one element block", {{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A1, kIn / 4}, {REG_A2, kOut / 4},
+      {"poseidon2, one element block", {{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A1, kIn}, {REG_A2, kOut},
                                         {REG_A3, 0x80000001}}, poseidon},
-      {"poseidon2 with a saved state", {{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A0, kTable / 4}, {REG_A1, kIn / 4},
-                                        {REG_A2, kOut / 4}, {REG_A3, 0x80000001}}, poseidon_state},
-      {"poseidon2, one packed block", {{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A1, kIn / 4}, {REG_A2, kOut / 4},
+      {"poseidon2 with a saved state", {{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A0, kTable}, {REG_A1, kIn},
+                                        {REG_A2, kOut}, {REG_A3, 0x80000001}}, poseidon_state},
+      {"poseidon2, one packed block", {{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A1, kIn}, {REG_A2, kOut},
                                        {REG_A3, 0x00000001}}, poseidon_packed},
       {"sha-256, one block", {{REG_A7, HOST_ECALL_SHA}, {REG_A0, kIn}, {REG_A1, kOut}, {REG_A2, kIn}, {REG_A3, 1},
                               {REG_A4, kTable}}, sha},
@@ -196,7 +196,7 @@ TEST(PreflightEcalls, AcceleratorCycleSequences) {
 
 TEST(PreflightEcalls, PoseidonFoldsChainTheLoadsOfOneOperation) {
   constexpr uint32_t kIn = 0x20000, kOut = 0x21000;
-  ImageBuilder image = ecall_program({{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A1, kIn / 4}, {REG_A2, kOut / 4},
+  ImageBuilder image = ecall_program({{REG_A7, HOST_ECALL_POSEIDON2}, {REG_A1, kIn}, {REG_A2, kOut},
                                       {REG_A3, 0x80000001}});
   const ExecutedSegment s = one_segment(image);
   const PreflightResult r = preflight_ok(s.segment);
