@@ -5,7 +5,7 @@
 
 #include "locator/fs_ops.h"
 #include "locator/hosts_token.h"
-#include "locator/utf8.h"
+#include "common/utf8.h"
 
 namespace ornix {
 namespace {
@@ -22,7 +22,7 @@ const std::string* lookup(const EnvironmentVariables& vars, std::string_view nam
 // The variable's value when it is set and UTF-8 (an empty value included).
 std::optional<std::string> utf8_variable(const EnvironmentVariables& vars, std::string_view name) {
   const std::string* value = lookup(vars, name);
-  if (value == nullptr || !locator_detail::is_valid_utf8(*value)) return std::nullopt;
+  if (value == nullptr || !is_valid_utf8(*value)) return std::nullopt;
   return *value;
 }
 

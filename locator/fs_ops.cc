@@ -8,7 +8,7 @@
 
 #include <system_error>
 
-#include "locator/utf8.h"
+#include "common/utf8.h"
 
 namespace ornix::locator_detail {
 namespace {

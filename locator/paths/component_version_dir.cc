@@ -10,7 +10,7 @@
 
 #include "locator/distribution/cpp_version.h"
 #include "locator/fs_ops.h"
-#include "locator/utf8.h"
+#include "common/utf8.h"
 
 namespace ornix {
 namespace {
@@ -110,7 +110,7 @@ LocatorResult<std::filesystem::path> find_component_version_dir(const LocatorEnv
     if (!locator_detail::is_directory(path)) continue;
     bool readable = false;
     if (entry_is_symlink(*entry, path, &readable) || !readable) continue;
-    const auto version = version_from_dir_name(component, locator_detail::utf8_lossy(name));
+    const auto version = version_from_dir_name(component, utf8_lossy(name));
     if (!version || *version != wanted) continue;
     if (!match || name < *match) match = std::string(name);
   }

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "common/utf8.h"
-#include "locator/utf8.h"
+#include "common/utf8.h"
 #include "zkvm/host/api/framing.h"
 #include "zkvm/host/api/io_callbacks.h"
 #include "zkvm/host/api/io_error.h"
@@ -112,8 +112,8 @@ pb::ExecutorEnvMessage executor_env_to_pb(const ExecutorEnv& env, pb::Asset prog
   m.keccak_max_po2 = env.keccak_max_po2;
   m.args = env.args;
   if (!env.trace.empty()) m.trace_events.emplace();
-  if (env.pprof_out) m.pprof_out = locator_detail::utf8_lossy(*env.pprof_out);
-  m.segment_path = locator_detail::utf8_lossy(segment_dir_path(env.segment_path));
+  if (env.pprof_out) m.pprof_out = utf8_lossy(*env.pprof_out);
+  m.segment_path = utf8_lossy(segment_dir_path(env.segment_path));
   for (const AssumptionReceipt& a : *env.assumptions.borrow()) m.assumptions.push_back(assumption_receipt_to_pb(a));
   m.coprocessor = bool(env.coprocessor);
   if (env.work_nonce) {

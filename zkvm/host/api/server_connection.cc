@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "common/utf8.h"
-#include "locator/utf8.h"
+#include "common/utf8.h"
 #include "zkvm/host/api/io_error.h"
 
 namespace ornix {
@@ -60,7 +60,7 @@ ServerConnection::~ServerConnection() {
 }
 
 std::string server_launch_error_text(const std::string& path) {
-  return "Could not launch zkvm: \"" + locator_detail::utf8_lossy(path) + "\". \n\n            Use `oxup install oxvm` to install the latest zkvm.";
+  return "Could not launch zkvm: \"" + utf8_lossy(path) + "\". \n\n            Use `oxup install oxvm` to install the latest zkvm.";
 }
 
 Result<std::unique_ptr<ServerProcessConnector>> ServerProcessConnector::create(std::string server_path) {
