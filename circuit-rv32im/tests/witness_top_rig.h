@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <set>
@@ -177,8 +176,7 @@ inline void expect_modes_agree(const PreflightSegment& segment, const CycleByCyc
 
 // Per arm, the columns of its own layout that some of its rows leave unwritten, and why.
 // The other columns of a row are other arms' (the arms share the data columns), and every
-// cell left unwritten is zeroed before the data group is committed. An arm not listed yet
-// (one not built when the list was made) has its columns reported, not checked.
+// cell left unwritten is zeroed before the data group is committed. Every arm that runs is listed.
 struct Unwritten {
   int major;
   std::set<uint16_t> columns;
@@ -197,11 +195,13 @@ inline std::set<uint16_t> join(std::initializer_list<std::set<uint16_t>> parts) 
   for (const auto& p : parts) out.insert(p.begin(), p.end());
   return out;
 }
-inline std::set<uint16_t> range(uint16_t first, uint16_t last) {
+inline std::set<uint16_t> range(uint16_t first, uint16_t last, uint16_t step = 1) {
   std::set<uint16_t> out;
-  for (uint16_t c = first; c <= last; ++c) out.insert(c);
+  for (uint16_t c = first; c <= last; c += step) out.insert(c);
   return out;
 }
+inline std::set<uint16_t> every_other(uint16_t first, uint16_t last) { return range(first, last, 2); }
+inline std::set<uint16_t> every_fourth(uint16_t first, uint16_t last) { return range(first, last, 4); }
 
 inline const std::vector<Unwritten>& unwritten_table() {
   static const std::vector<Unwritten> table = {
@@ -219,6 +219,37 @@ inline const std::vector<Unwritten>& unwritten_table() {
       {kControl0, range(30, 187),
        "each of the eight control sub-steps has its own part of the arm's layout and a row writes "
        "only its sub-step's cells (a done row almost none)"},
+      // The accelerator arms lay their minors over one another, and several minors hold an
+      // inner choice (a mux) of which a row writes one case: a row leaves the cells of the
+      // other minors and of the cases it did not take.
+      {kECall0, join({range(48, 51), range(53, 55), range(57, 60), range(62, 64), every_other(70, 88), range(104, 126)}),
+       "the transactions of the host read and write minors (48-64), which the other minors zero-fill "
+       "(count written, value cells left), the zero-fill values 70-88, and the bit and byte "
+       "decompositions of the call number, address and length (104-126), which each minor places in its own way"},
+      {kPoseidon0,
+       join({range(69, 72), range(74, 76), range(78, 81), range(83, 85), range(87, 90), range(92, 94), range(96, 99),
+             range(101, 103), range(105, 108), range(110, 112), range(114, 117), range(119, 121), range(123, 126),
+             range(128, 130), range(132, 135), range(137, 139), every_other(141, 155), every_fourth(159, 187), {189, 191},
+             range(196, 206)}),
+       "the eight word transactions (69-139) and their order cells (141-155) of the entry, state load, load, "
+       "output and state store minors, each written only in the case of its inner choice the row takes (element "
+       "or packed loads; a word read, paged in, updated or unwritten; the output checked or written); the digest "
+       "words' bound cells (159-187), only in the output write and the state store; the paging minor's node "
+       "range (189, 191); the zero tests, bits and inverses of each minor's own choices (196-206)"},
+      {kPoseidon1, range(114, 133), "cells of the full round's S-box powers, which the partial-rounds minor (1) does not have"},
+      {kSha0,
+       join({range(142, 145), range(147, 149), range(151, 154), range(156, 158), range(160, 163), range(165, 167),
+             range(169, 172), range(174, 176), every_other(180, 186), range(191, 210)}),
+       "the word transactions (142-176) and their order cells (180-186) of the ecall, state load, data load and "
+       "state store minors, which the expansion round zero-fills and which the minors use in different numbers; "
+       "the round counter's last test (191-195) and the carry cells of the new a and e words (196-210), which "
+       "each minor places differently and the ecall minor does not have"},
+      {kBigInt0,
+       join({range(70, 73), range(75, 77), range(79, 82), range(84, 86), range(88, 91), range(93, 95), range(97, 100),
+             range(102, 104), every_other(110, 160), range(165, 187)}),
+       "the step's memory transactions (70-104) and their order cells (110-160), written only on the path the "
+       "step takes (a word read, a byte write or witness bytes), and its op, address and end cells (165-187); "
+       "the entry minor (0) writes none of the step's cells"},
   };
   return table;
 }
@@ -228,6 +259,9 @@ struct GuestCase {
   size_t input_bytes;
   uint32_t po2;
   uint32_t loop_iters = 0;
+  // Nonzero: only the first `sample` segments and the last one are checked (a run cut into
+  // thousands of segments).
+  size_t sample = 0;
 };
 
 inline GuestSegments segments_of(const GuestCase& c) {
@@ -242,6 +276,7 @@ inline void check_guest(const GuestCase& c, std::map<int, std::set<uint16_t>>& u
   ASSERT_TRUE(g.run.status.ok()) << g.run.status.error().to_string();
   ASSERT_FALSE(g.run.segments.empty());
   for (size_t k = 0; k < g.run.segments.size(); ++k) {
+    if (c.sample != 0 && k >= c.sample && k + 1 != g.run.segments.size()) continue;
     SCOPED_TRACE("segment " + std::to_string(k));
     const PreflightSegment& segment = g.run.segments[k].segment;
     Result<WitnessGenerator> gen = Rv32imProver().preflight_with(segment, test_random_words());
@@ -257,10 +292,10 @@ inline void expect_unwritten_as_listed(const std::map<int, std::set<uint16_t>>& 
     const Unwritten* listed = nullptr;
     for (const Unwritten& u : unwritten_table())
       if (u.major == major) listed = &u;
-    std::string seen;
-    for (uint16_t c : cols) seen += " " + std::to_string(c);
     if (listed == nullptr) {
-      std::cout << kArmNames[major] << " is not in the list of unwritten columns yet; it leaves" << seen << "\n";
+      std::string seen;
+      for (uint16_t c : cols) seen += " " + std::to_string(c);
+      ADD_FAILURE() << kArmNames[major] << " is not in the list of unwritten columns; it leaves" << seen;
       continue;
     }
     for (uint16_t c : cols)

@@ -4,8 +4,6 @@
 // agree bit for bit with the parallel one, and after zeroing only explained cells were unset.
 #include <gtest/gtest.h>
 
-#include <iostream>
-
 #include "circuit-rv32im/tests/witness_top_rig.h"
 
 namespace ornix::rv32im::testing {
@@ -13,8 +11,11 @@ namespace {
 
 TEST(WitnessTop, BuiltinGuestSegments) {
   std::map<int, std::set<uint16_t>> unset;
+  // At po2 13 a segment has 8192 - 2000 - 4113 = 2079 cycles for paging and instructions,
+  // and the pages the built-in guest touches cost more than that: each segment runs one to
+  // five instructions and the 27-byte run takes 3,335 segments. Three of them stand for all.
   for (const GuestCase& c : {GuestCase{"", 0, 14}, GuestCase{"", 27, 15}, GuestCase{"", 1000, 16},
-                             GuestCase{"", 1000, 14}})
+                             GuestCase{"", 1000, 14}, GuestCase{"", 27, 13, 0, 2}})
     check_guest(c, unset);
   expect_unwritten_as_listed(unset);
 }
