@@ -8,7 +8,7 @@
 namespace ornix::recursion {
 
 VerifyResult<RecursionClaim> verify_recursion_seal(const HashSuite& suite, std::span<const uint32_t> seal,
-                                                   std::span<const Digest> allowed_control_ids) {
+                                                   const CodeRootCheck& check_code_root) {
   const CircuitDef& def = recursion_circuit_def();
   StarkVerifier v(def, suite, seal);
   v.absorb_infos();
@@ -18,8 +18,8 @@ VerifyResult<RecursionClaim> verify_recursion_seal(const HashSuite& suite, std::
   auto code_root = v.open_group(kRegisterGroupCode);
   if (!code_root.ok()) return code_root.error();
   claim.control_id = *code_root;
-  if (std::find(allowed_control_ids.begin(), allowed_control_ids.end(), claim.control_id) == allowed_control_ids.end())
-    return VerificationError::control_id_mismatch(claim.control_id);
+  auto accepted = check_code_root(claim.control_id);
+  if (!accepted.ok()) return accepted.error();
   auto data_root = v.open_group(kRegisterGroupData);
   if (!data_root.ok()) return data_root.error();
   const std::vector<Fp> mix = v.read_iop_words(def.mix_size);
@@ -29,6 +29,15 @@ VerifyResult<RecursionClaim> verify_recursion_seal(const HashSuite& suite, std::
   if (!ok.ok()) return ok.error();
   if (v.iop().remaining() != 0) return VerificationError::invalid_receipt_format();
   return claim;
+}
+
+VerifyResult<RecursionClaim> verify_recursion_seal(const HashSuite& suite, std::span<const uint32_t> seal,
+                                                   std::span<const Digest> allowed_control_ids) {
+  return verify_recursion_seal(suite, seal, [&](const Digest& code_root) -> VerifyStatus {
+    if (std::find(allowed_control_ids.begin(), allowed_control_ids.end(), code_root) == allowed_control_ids.end())
+      return VerificationError::control_id_mismatch(code_root);
+    return {};
+  });
 }
 
 }  // namespace ornix::recursion

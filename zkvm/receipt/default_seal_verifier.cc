@@ -1,6 +1,7 @@
-// The seal checks of this build. The STARK verifier is not part of it yet, so every seal check
-// fails with SealCheckUnavailable; the STARK verifier replaces this file.
+// The seal checks of this build. Succinct seals are checked with the recursion circuit; segment
+// seals still fail with SealCheckUnavailable.
 #include "zkvm/receipt/seal_verifier.h"
+#include "zkvm/receipt/succinct_seal_check.h"
 
 namespace ornix {
 namespace {
@@ -10,8 +11,8 @@ class UnavailableSealVerifier final : public SealVerifier {
   VerifyStatus verify_segment(const SegmentReceipt&, const VerifierContext&) const override {
     return VerificationError::seal_check_unavailable("segment seal");
   }
-  VerifyStatus verify_succinct(const SuccinctSealRef&, const VerifierContext&) const override {
-    return VerificationError::seal_check_unavailable("succinct seal");
+  VerifyStatus verify_succinct(const SuccinctSealRef& receipt, const VerifierContext& context) const override {
+    return verify_succinct_integrity(receipt, context);
   }
 };
 

@@ -34,14 +34,18 @@ Result<MerkleProof> MerkleGroup::get_proof(const Digest& leaf, const HashFn& has
   return proof;
 }
 
-Status verify_merkle_proof(const MerkleProof& proof, const Digest& leaf, const Digest& root, const HashFn& hash) {
+Digest fold_merkle_proof(const MerkleProof& proof, const Digest& leaf, const HashFn& hash) {
   Digest cur = leaf;
   uint32_t b = proof.index;
   for (const Digest& s : proof.digests) {
     cur = (b & 1) ? hash.hash_pair(s, cur) : hash.hash_pair(cur, s);
     b >>= 1;
   }
-  if (cur == root) return {};
+  return cur;
+}
+
+Status verify_merkle_proof(const MerkleProof& proof, const Digest& leaf, const Digest& root, const HashFn& hash) {
+  if (fold_merkle_proof(proof, leaf, hash) == root) return {};
   return Error("merkle proof verify failed");
 }
 

@@ -35,7 +35,10 @@ class MerkleGroup {
   std::vector<Digest> leaves_;
 };
 
-// Folds the leaf with the proof's digests by the index bits; succeeds when it reaches `root`.
+// Folds the leaf with the proof's digests by the index bits: hash_pair(sibling, cur) where the
+// bit is 1, hash_pair(cur, sibling) where it is 0.
+Digest fold_merkle_proof(const MerkleProof& proof, const Digest& leaf, const HashFn& hash);
+// Succeeds when the folded leaf is `root`.
 Status verify_merkle_proof(const MerkleProof& proof, const Digest& leaf, const Digest& root, const HashFn& hash);
 
 }  // namespace ornix
