@@ -9,6 +9,7 @@ namespace {
 
 struct Avx2Lanes {
   static constexpr size_t kLanes = 8;
+  static constexpr uint32_t kBottomLog = 3;
   __m256i v;
 
   static Avx2Lanes load(const uint32_t* p) {
@@ -63,7 +64,7 @@ struct Avx2Lanes {
     return _mm256_blend_epi32(sum, dif, kBlend);
   }
 
-  static void fwd_bottom8(uint32_t* x, uint32_t e) {
+  static void fwd_bottom(uint32_t* x, uint32_t e) {
     constexpr uint32_t w4 = kFwdRoots.v[2], w8 = kFwdRoots.v[3], w8c = s_mul(w4, w8);
     const __m256i t2 = _mm256_setr_epi32(kOne, kOne, kOne, w4, kOne, kOne, kOne, w4);
     const __m256i t3 = _mm256_setr_epi32(kOne, kOne, kOne, kOne, kOne, w8, w4, w8c);
@@ -78,7 +79,7 @@ struct Avx2Lanes {
     store(x, {v});
   }
 
-  static void inv_bottom8(uint32_t* x, uint32_t scale) {
+  static void inv_bottom(uint32_t* x, uint32_t scale) {
     constexpr uint32_t w4 = kInvRoots.v[2], w8 = kInvRoots.v[3], w8c = s_mul(w4, w8);
     const __m256i t2 = _mm256_setr_epi32(kOne, kOne, kOne, w4, kOne, kOne, kOne, w4);
     const __m256i t3 = _mm256_setr_epi32(kOne, kOne, kOne, kOne, kOne, w8, w4, w8c);

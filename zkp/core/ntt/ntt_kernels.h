@@ -1,10 +1,12 @@
-// The block kernels behind the public transforms, in two compiled variants: portable C++ and AVX2
-// (its own translation unit built with -mavx2). `ntt_kernels()` picks one at run time from the
-// processor's features. All variants produce the same words bit for bit.
+// The block kernels behind the public transforms, in three compiled variants: portable C++, AVX2
+// and AVX-512 (each SIMD one in its own translation unit built for its instruction set).
+// `ntt_kernels()` picks the fastest one the processor runs, at run time. All variants produce the
+// same words bit for bit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/fp.h"
 
@@ -32,9 +34,14 @@ struct NttKernels {
 };
 
 const NttKernels& portable_ntt_kernels();
-// Null when the build has no AVX2 variant.
+// Null when the build has no such variant.
 const NttKernels* avx2_ntt_kernels();
-// The variant in use: AVX2 when the processor has it, else portable.
+const NttKernels* avx512_ntt_kernels();
+
+// The variants fastest first: AVX-512, AVX2, portable. An entry is null when the build lacks the
+// variant or this processor cannot run it; the portable one is always there.
+std::span<const NttKernels* const> ntt_kernel_flavours();
+// The variant in use: the first entry of ntt_kernel_flavours() that is not null.
 const NttKernels& ntt_kernels();
 
 // The forward (respectively inverse) twiddle tables of levels 1..min(n, table maximum), built on

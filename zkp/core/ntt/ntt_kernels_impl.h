@@ -1,10 +1,12 @@
 // The transform kernels, written once over a packed-word type V and instantiated by
-// ntt_portable.cc (one scalar lane) and ntt_avx2.cc (eight AVX2 lanes). Everything here has
-// internal linkage, so the copies built with different instruction sets never merge.
+// ntt_portable.cc (one scalar lane), ntt_avx2.cc (eight AVX2 lanes) and ntt_avx512.cc (sixteen
+// AVX-512 lanes). Everything here has internal linkage, so the copies built with different
+// instruction sets never merge.
 //
-// A packed type V provides: kLanes; load, store, splat; add, sub, mul (Montgomery, canonical
-// results); fwd_bottom8(x, e), the forward levels e+1..3 of one group of eight words; and
-// inv_bottom8(x, scale), the inverse levels 3..1 of one group followed by the scaling.
+// A packed type V provides: kLanes; kBottomLog b, with 2^b >= kLanes; load, store, splat; add,
+// sub, mul (Montgomery, canonical results); fwd_bottom(x, e), the forward levels e+1..b of one
+// group of 2^b words; and inv_bottom(x, scale), the inverse levels b..1 of one group followed by
+// the scaling.
 //
 // Structure of a transform of 2^n words. Forward (bit-reversed in, natural out): the sixteen
 // (beyond the second-level cache) or four sub-blocks are transformed first, then one pass
@@ -68,8 +70,8 @@ constexpr RootWords raw_roots(const std::array<Fp, kMaxRootsLog + 1>& roots) {
 constexpr RootWords kFwdRoots = raw_roots(ROOTS_OF_UNITY_INV);
 constexpr RootWords kInvRoots = raw_roots(ROOTS_OF_UNITY);
 
-// The plain recursive transforms with running twiddles: chunks of fewer than eight words, and the
-// bottom levels of the scalar variant.
+// The plain recursive transforms with running twiddles: chunks smaller than a bottom group, and
+// the bottom levels of the scalar variant.
 void scalar_fwd(uint32_t* x, uint32_t n, uint32_t e) {
   if (n <= e || n == 0) return;
   size_t h = size_t{1} << (n - 1);
@@ -312,13 +314,14 @@ void inv_r16_run(uint32_t* x, size_t q, uint32_t k) {
 
 // ---- Whole blocks ---------------------------------------------------------------------------
 
-// Levels e+1..m of a block of 2^m words, 3 <= m <= kLeafLog, e < m.
+// Levels e+1..m of a block of 2^m words, V::kBottomLog <= m <= kLeafLog, e < m.
 template <class V>
 void leaf_fwd(uint32_t* x, uint32_t m, uint32_t e, const TwiddleView& tw) {
+  constexpr uint32_t b = V::kBottomLog;
   size_t len = size_t{1} << m;
-  if (e < 3)
-    for (size_t g = 0; g < len; g += 8) V::fwd_bottom8(x + g, e);
-  uint32_t k = e + 1 > 4 ? e + 1 : 4;
+  if (e < b)
+    for (size_t g = 0; g < len; g += size_t{1} << b) V::fwd_bottom(x + g, e);
+  uint32_t k = e + 1 > b + 1 ? e + 1 : b + 1;
   while (k <= m) {
     if (k + 1 <= m) {
       size_t span = size_t{1} << (k + 1);
@@ -332,14 +335,15 @@ void leaf_fwd(uint32_t* x, uint32_t m, uint32_t e, const TwiddleView& tw) {
   }
 }
 
-// Levels m..1 of a block of 2^m words, 3 <= m <= kLeafLog, then the scaling.
+// Levels m..1 of a block of 2^m words, V::kBottomLog <= m <= kLeafLog, then the scaling.
 template <class V>
 void leaf_inv(uint32_t* x, uint32_t m, uint32_t scale, const TwiddleView& tw) {
+  constexpr uint32_t b = V::kBottomLog;
   size_t len = size_t{1} << m;
   uint32_t k = m;
-  while (k >= 4) {
+  while (k > b) {
     size_t span = size_t{1} << k;
-    if (k >= 5) {
+    if (k >= b + 2) {
       for (size_t b = 0; b < len; b += span) inv_r4<V>(x + b, span / 4, tw.inv[k - 1], tw.inv[k]);
       k -= 2;
     } else {
@@ -347,7 +351,7 @@ void leaf_inv(uint32_t* x, uint32_t m, uint32_t scale, const TwiddleView& tw) {
       k -= 1;
     }
   }
-  for (size_t g = 0; g < len; g += 8) V::inv_bottom8(x + g, scale);
+  for (size_t g = 0; g < len; g += size_t{1} << b) V::inv_bottom(x + g, scale);
 }
 
 template <class V>
@@ -437,7 +441,7 @@ uint32_t dot(const uint32_t* a, const uint32_t* b, size_t count) {
 
 template <class V>
 void forward(uint32_t* io, const uint32_t* in, uint32_t n, uint32_t e, const TwiddleView& tw) {
-  if (n < 3) {
+  if (n < V::kBottomLog) {
     if (in) fill_expanded(io, in, size_t{1} << n, e);
     scalar_fwd(io, n, e);
     return;
@@ -447,7 +451,7 @@ void forward(uint32_t* io, const uint32_t* in, uint32_t n, uint32_t e, const Twi
 
 template <class V>
 void inverse(uint32_t* io, uint32_t n, uint32_t scale, const TwiddleView& tw) {
-  if (n < 3) {
+  if (n < V::kBottomLog) {
     scalar_inv(io, n);
     mul_scalar<V>(io, scale, size_t{1} << n);
     return;

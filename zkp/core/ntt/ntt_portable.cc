@@ -6,6 +6,7 @@ namespace {
 
 struct ScalarLane {
   static constexpr size_t kLanes = 1;
+  static constexpr uint32_t kBottomLog = 3;
   uint32_t v;
 
   static ScalarLane load(const uint32_t* p) { return {*p}; }
@@ -14,10 +15,10 @@ struct ScalarLane {
   static ScalarLane add(ScalarLane a, ScalarLane b) { return {s_add(a.v, b.v)}; }
   static ScalarLane sub(ScalarLane a, ScalarLane b) { return {s_sub(a.v, b.v)}; }
   static ScalarLane mul(ScalarLane a, ScalarLane b) { return {s_mul(a.v, b.v)}; }
-  static void fwd_bottom8(uint32_t* x, uint32_t e) {
+  static void fwd_bottom(uint32_t* x, uint32_t e) {
     scalar_fwd(x, 3, e);
   }
-  static void inv_bottom8(uint32_t* x, uint32_t scale) {
+  static void inv_bottom(uint32_t* x, uint32_t scale) {
     scalar_inv(x, 3);
     for (size_t i = 0; i < 8; ++i) x[i] = s_mul(x[i], scale);
   }

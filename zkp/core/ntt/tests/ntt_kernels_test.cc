@@ -47,13 +47,26 @@ void reference_inverse(Fp* x, uint32_t n) {
   reference_inverse(x + h, n - 1);
 }
 
+// Every variant this build has and this processor runs (the portable one always).
 std::vector<const NttKernels*> variants() {
-  std::vector<const NttKernels*> v = {&ntt_detail::portable_ntt_kernels()};
-  if (const NttKernels* avx2 = ntt_detail::avx2_ntt_kernels()) {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2")) v.push_back(avx2);
-  }
+  std::vector<const NttKernels*> v;
+  for (const NttKernels* k : ntt_detail::ntt_kernel_flavours())
+    if (k != nullptr) v.push_back(k);
   return v;
+}
+
+// The transforms use the first variant of the list, and the list holds every variant that this
+// processor runs.
+TEST(NttKernels, ChoiceFollowsProcessor) {
+  auto flavours = ntt_detail::ntt_kernel_flavours();
+  ASSERT_EQ(flavours.size(), 3u);
+  EXPECT_EQ(&ntt_detail::ntt_kernels(), variants().front());
+  EXPECT_EQ(flavours[2], &ntt_detail::portable_ntt_kernels());
+  __builtin_cpu_init();
+  EXPECT_EQ(flavours[0] != nullptr,
+            ntt_detail::avx512_ntt_kernels() != nullptr && __builtin_cpu_supports("avx512f"));
+  EXPECT_EQ(flavours[1] != nullptr,
+            ntt_detail::avx2_ntt_kernels() != nullptr && __builtin_cpu_supports("avx2"));
 }
 
 TEST(NttKernels, VariantsMatchReference) {
