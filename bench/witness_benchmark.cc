@@ -1,9 +1,11 @@
 // Witness generation of one 2^20-cycle segment of the built-in guest: the global and data
 // buffers allocated, the injector scattered in and the Top step run for every cycle, in rows
 // per second on all threads (mode 0, the kernel task pool) and on one thread (mode 1, serial).
-// While some arms are not built, the segment's witness stops at their first cycle; the second
-// benchmark then gives the rate of the cycles whose arms are built, each run on its own.
+// The speed-up is mode 1's time over mode 0's; cpu_s, the processor time of all threads,
+// shows the parallel run's overhead even on a busy machine. The second benchmark gives the
+// rate of the Top step alone (every cycle whose step passes, the buffers made untimed).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <memory>
 #include <optional>
@@ -60,6 +62,14 @@ Fixture make_fixture() {
   return f;
 }
 
+// User and system time of every thread of the process so far.
+double process_cpu_seconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+  return seconds(u.ru_utime) + seconds(u.ru_stime);
+}
+
 Fixture& fixture() {
   static Fixture f = make_fixture();
   return f;
@@ -74,9 +84,11 @@ void BM_WitnessBuiltinGuestSegment(benchmark::State& state) {
   }
   CpuHal hal(poseidon2_hash_suite());
   std::vector<PreflightCycle>& cycles = f.generator.trace.cycles;
+  double cpu_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     for (size_t i = 0; i < cycles.size(); ++i) cycles[i].txn_cursor = f.cursors[i];
+    const double cpu_before = process_cpu_seconds();
     state.ResumeTiming();
     Result<WitnessBuffers> w = fill_witness(hal, f.generator, &circuit::rv32im_v2::cpu::step_Top, mode);
     if (!w.ok()) {
@@ -84,11 +96,15 @@ void BM_WitnessBuiltinGuestSegment(benchmark::State& state) {
       return;
     }
     state.PauseTiming();
+    cpu_seconds += process_cpu_seconds() - cpu_before;
     w = Result<WitnessBuffers>(Error("released"));  // the buffers' release is not witness generation
     state.ResumeTiming();
   }
   state.counters["rows_per_s"] =
       benchmark::Counter(double(f.generator.rows), benchmark::Counter::kIsIterationInvariantRate);
+  // The processor time of all threads per run: on a busy machine the wall time of mode 0
+  // depends on the other load, this does not (mode 1's over mode 0's is the work's overhead).
+  state.counters["cpu_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
   state.counters["threads"] = mode == 0 ? double(std::max(1u, std::thread::hardware_concurrency())) : 1.0;
 }
 // The Top step over the segment's cycles whose arms are built, each on its own, on fresh

@@ -32,7 +32,20 @@ void write_cell(RawBuffer& b, uint64_t row, uint64_t col, Val val, const char* l
   throw std::runtime_error("Inconsistent set");
 }
 
+template <size_t N>
+void add_counts(const std::array<std::atomic<uint32_t>, N>& from, std::array<std::atomic<uint32_t>, N>& into) {
+  for (size_t i = 0; i < N; ++i) {
+    const uint32_t n = from[i].load(std::memory_order_relaxed);
+    if (n != 0) into[i].fetch_add(n, std::memory_order_relaxed);
+  }
+}
+
 }  // namespace
+
+void LookupTables::add_into(LookupTables& total) const {
+  add_counts(u8_counts, total.u8_counts);
+  add_counts(u16_counts, total.u16_counts);
+}
 
 Val MutableBufObj::load(ExecContext& ctx, uint64_t col, uint64_t back) {
   if (limit_ != 0 && col > limit_ && back != 0) return Val();

@@ -40,6 +40,9 @@ struct RawBuffer {
 struct LookupTables {
   std::array<std::atomic<uint32_t>, 256> u8_counts{};
   std::array<std::atomic<uint32_t>, 65536> u16_counts{};
+
+  // Adds every count to `total` (the counts of one task into those of the whole call).
+  void add_into(LookupTables& total) const;
 };
 
 // What every generated step receives.

@@ -26,6 +26,11 @@ char* guarded(F&& body) {
   }
 }
 
+// The first parallel loop of mode 0 cuts its rows into this many pieces per worker, each at
+// least kMinPieceRows long (a piece's own lookup counters cost about as much as that many rows).
+constexpr uint64_t kPiecesPerWorker = 8;
+constexpr uint64_t kMinPieceRows = 1024;
+
 }  // namespace
 
 void exec_cycle(RawBuffer* buffers, PreflightTrace* trace, LookupTables* tables, uint64_t cycle, StepTopFn step) {
@@ -50,11 +55,22 @@ char* witgen_entry(uint32_t mode, RawBuffer* buffers, PreflightTrace* trace, uin
     const uint64_t split = std::min<uint64_t>(trace->table_split_cycle, cycles);
     auto one = [&](uint64_t cycle) { exec_cycle(buffers, trace, tables.get(), cycle, step); };
     switch (mode) {
-      case 0:
-        // The table cycles read the lookup counts: they run once every other cycle has counted.
-        parallel_for(0, split, one);
+      case 0: {
+        // Pieces of rows, several per worker so that a worker held up elsewhere delays only
+        // a small piece, a multiple of 16 rows so that no cache line of a column is shared.
+        // Each piece counts its cycles' lookups in counters of its own and adds them to the
+        // call's when done, so that the threads do not share the counters' cache lines. The
+        // table cycles read the lookup counts: they run once every other cycle has counted.
+        const uint64_t pieces = kPiecesPerWorker * KernelTaskPool::instance().workers();
+        const uint64_t piece = std::max<uint64_t>(kMinPieceRows, (split / pieces + 15) / 16 * 16);
+        parallel_chunks(0, split, piece, [&](uint64_t begin, uint64_t end) {
+          auto counted = std::make_unique<LookupTables>();
+          for (uint64_t c = begin; c < end; ++c) exec_cycle(buffers, trace, counted.get(), c, step);
+          counted->add_into(*tables);
+        });
         parallel_for(split, cycles, one);
         break;
+      }
       case 1:
         for (uint64_t c = 0; c < cycles; ++c) one(c);
         break;

@@ -33,26 +33,23 @@ class KernelTaskPool {
   std::vector<std::thread> threads_;
 };
 
-// Runs body(i) for every i in [first, last): ceil(n / W) consecutive indices per task, each
-// task in ascending order. A task whose body throws keeps the exception and skips the rest
-// of its chunk; after every task has finished, the exception of the first failing chunk (in
-// chunk order) is rethrown. An empty range submits nothing.
-template <class Body>
-void parallel_for(uint64_t first, uint64_t last, const Body& body) {
+// Runs chunk(begin, end) for consecutive ranges of `size` indices (the last may be shorter)
+// that cover [first, last), one task per range, taken by the workers in range order. A task
+// whose body throws keeps the exception; after every task has finished, the exception of the
+// first failing range (in range order) is rethrown. An empty range submits nothing.
+template <class Chunk>
+void parallel_chunks(uint64_t first, uint64_t last, uint64_t size, const Chunk& chunk) {
   if (first >= last) return;
   KernelTaskPool& pool = KernelTaskPool::instance();
-  const uint64_t n = last - first;
-  const uint64_t w = pool.workers();
-  const uint64_t chunk = (n + w - 1) / w;
-  const uint64_t tasks = (n + chunk - 1) / chunk;
+  size = std::max<uint64_t>(1, size);
+  const uint64_t tasks = (last - first + size - 1) / size;
   std::vector<std::exception_ptr> errors(tasks);
   std::latch done(static_cast<std::ptrdiff_t>(tasks));
   for (uint64_t t = 0; t < tasks; ++t) {
     pool.submit([&, t] {
-      const uint64_t begin = first + t * chunk;
-      const uint64_t end = std::min(last, begin + chunk);
+      const uint64_t begin = first + t * size;
       try {
-        for (uint64_t i = begin; i < end; ++i) body(i);
+        chunk(begin, std::min(last, begin + size));
       } catch (...) {
         errors[t] = std::current_exception();
       }
@@ -62,6 +59,17 @@ void parallel_for(uint64_t first, uint64_t last, const Body& body) {
   done.wait();
   for (const std::exception_ptr& e : errors)
     if (e) std::rethrow_exception(e);
+}
+
+// Runs body(i) for every i in [first, last): ceil(n / W) consecutive indices per task, each
+// task in ascending order; a body that throws skips the rest of its task's range.
+template <class Body>
+void parallel_for(uint64_t first, uint64_t last, const Body& body) {
+  if (first >= last) return;
+  const uint64_t w = KernelTaskPool::instance().workers();
+  parallel_chunks(first, last, (last - first + w - 1) / w, [&](uint64_t begin, uint64_t end) {
+    for (uint64_t i = begin; i < end; ++i) body(i);
+  });
 }
 
 }  // namespace ornix::circuit

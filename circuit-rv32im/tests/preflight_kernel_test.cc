@@ -3,6 +3,7 @@
 // text that crosses back to the host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -208,9 +209,10 @@ void counting_step(ExecContext& ctx, MutableBufObj* data, GlobalBufObj* global) 
 }
 
 TEST(KernelEntry, WitnessModeZeroCountsBeforeTheTableCycles) {
-  for (uint32_t split : {0u, 1000u, 1256u}) {
+  // 20000 cycles before the split make pieces of rows that count on their own.
+  for (uint32_t split : {0u, 1000u, 1256u, 20000u}) {
     SCOPED_TRACE(split);
-    const uint32_t cycles = 1256;
+    const uint32_t cycles = std::max(1256u, split + 256);
     Trace t(cycles);
     t.split = split;
     PreflightTrace view = t.view();
@@ -260,17 +262,18 @@ void failing_step(ExecContext& ctx, MutableBufObj* data, GlobalBufObj*) {
 }
 
 TEST(KernelEntry, FailuresComeBackAsTextThatTheHostReleases) {
-  const uint32_t cycles = 1000;
+  const uint32_t cycles = 4096;
   Trace t(cycles);
   t.split = cycles;
   PreflightTrace view = t.view();
   Buffer global(1, GLOBAL_COLUMNS), data(cycles, DATA_COLUMNS);
   RawBuffer bufs[2] = {global.raw, data.raw};
-  // The first failing chunk's text; the other chunks ran to their end.
+  // The first failing piece's text; the piece stopped there, the other pieces ran to their end.
   Status st = rv32im::kernel_status(witgen_entry(0, bufs, &view, cycles, &failing_step));
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message(), "step failed at 7");
-  if (KernelTaskPool::instance().workers() > 1) EXPECT_EQ(data.at(cycles - 1, 0), Val(1).raw());
+  EXPECT_EQ(data.at(8, 0), UNSET_CELL);
+  EXPECT_EQ(data.at(cycles - 1, 0), Val(1).raw());
   // Something that is not a standard exception, met first by the descending mode.
   throw_other = true;
   st = rv32im::kernel_status(witgen_entry(1, bufs, &view, 901, &failing_step));
