@@ -25,6 +25,8 @@ class ConstraintMode {
 
   explicit ConstraintMode(C& c, size_t data_group = kRegisterGroupData)
       : c_(c), group_(data_group), block_(c.mix_start()) {}
+  // Continues the chain `start` of an earlier run (the accumulation step after the Top step).
+  ConstraintMode(C& c, size_t data_group, Mix start) : c_(c), group_(data_group), block_(std::move(start)) {}
 
   Val konst(uint32_t v) { return c_.konst(v); }
   Fp hint(const Val&) const { return Fp(); }

@@ -1,5 +1,6 @@
 // Arithmetic of the degree-4 extension (x^4 = -11) on lanes of either mode's values, for the
-// Poseidon2 access check that the load cycles fold their memory differences into.
+// Poseidon2 access check that the load cycles fold their memory differences into, and for the
+// accumulation step.
 #pragma once
 
 #include <array>

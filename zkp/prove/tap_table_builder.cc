@@ -1,5 +1,6 @@
 #include "zkp/prove/tap_table_builder.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/fatal.h"
@@ -20,7 +21,12 @@ OwnedTapTable::OwnedTapTable(const std::array<size_t, 3>& widths,
     backs[g][col].insert(back);
   }
 
-  std::vector<std::vector<uint16_t>> combos;
+  // Combos are numbered in the lexicographic order of their back lists.
+  std::set<std::vector<uint16_t>> distinct;
+  for (size_t g = 0; g < 3; ++g)
+    for (const auto& b : backs[g]) distinct.emplace(b.begin(), b.end());
+  const std::vector<std::vector<uint16_t>> combos(distinct.begin(), distinct.end());
+  if (combos.size() > 0x100) fatal("more than 256 combos");
   std::array<size_t, 4> group_starts{};
   size_t registers = 0;
   for (size_t g = 0; g < 3; ++g) {
@@ -29,10 +35,7 @@ OwnedTapTable::OwnedTapTable(const std::array<size_t, 3>& widths,
     for (size_t col = 0; col < widths[g]; ++col) {
       std::vector<uint16_t> list(backs[g][col].begin(), backs[g][col].end());
       if (list.size() > 0xFF) fatal("a register with more than 255 taps");
-      size_t combo = 0;
-      while (combo < combos.size() && combos[combo] != list) ++combo;
-      if (combo == combos.size()) combos.push_back(list);
-      if (combo > 0xFF) fatal("more than 256 combos");
+      const size_t combo = std::lower_bound(combos.begin(), combos.end(), list) - combos.begin();
       column_first_[g][col] = taps_.size();
       for (uint16_t b : list)
         taps_.push_back(TapRecord{g, static_cast<uint16_t>(col), b, static_cast<uint8_t>(combo),

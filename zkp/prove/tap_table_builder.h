@@ -1,7 +1,7 @@
 // A tap table built at run time from a circuit's group widths and the (group, column, back)
 // reads of its constraint code, holding the arrays that its TapTable view points into.
 // Every column becomes one register whose backs are the ones read (back 0 always included);
-// equal back lists share a combo, numbered in order of first appearance.
+// equal back lists share a combo, numbered in the lexicographic order of the lists.
 #pragma once
 
 #include <array>

@@ -32,6 +32,8 @@ class ConstraintAccumMode : public ConstraintMode<C> {
   using Val = typename C::Val;
 
   explicit ConstraintAccumMode(C& c) : ConstraintMode<C>(c, kRegisterGroupAccum) {}
+  // Continues the chain of the Top step's terms.
+  ConstraintAccumMode(C& c, typename C::Mix start) : ConstraintMode<C>(c, kRegisterGroupAccum, std::move(start)) {}
 
   Val data(uint16_t column, uint64_t back = 0) { return this->context().tap(kRegisterGroupData, column, back); }
   Val mix(uint16_t cell) { return this->context().mix(cell); }

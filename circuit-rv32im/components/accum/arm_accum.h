@@ -32,11 +32,15 @@ inline constexpr uint32_t kAccumSlots = 20;
 template <class V>
 using AccumMix = std::array<ExtLanes<V>, 8>;
 
+// Read as the circuit's step program reads them: mix[1] to mix[7], then mix[0], each from its
+// last lane down.
 template <class X>
 AccumMix<ValOf<X>> read_accum_mix(X& x) {
   AccumMix<ValOf<X>> m;
-  for (uint16_t k = 0; k < 8; ++k)
-    for (uint16_t i = 0; i < 4; ++i) m[k][i] = x.mix(static_cast<uint16_t>(4 * k + i));
+  for (uint16_t j = 1; j <= 8; ++j) {
+    const uint16_t k = j % 8;
+    for (uint16_t i = 4; i-- > 0;) m[k][i] = x.mix(static_cast<uint16_t>(4 * k + i));
+  }
   return m;
 }
 

@@ -1,7 +1,9 @@
 // Extension-field arithmetic on lanes, for the accumulation written once over both modes:
-// numeric lanes in witness mode, symbolic lanes in constraint mode. x^4 = -11.
+// numeric lanes in witness mode, symbolic lanes in constraint mode. x^4 = -11. The sum and
+// the product are the components' (poseidon_ext.h).
 #pragma once
 
+#include "circuit-rv32im/components/poseidon_ext.h"
 #include "circuit-rv32im/components/values.h"
 #include "core/fp_ext.h"
 
@@ -15,11 +17,6 @@ ExtOf<X> ext_const(X& x, uint32_t c0) {
   return {x.konst(c0), x.konst(0), x.konst(0), x.konst(0)};
 }
 
-template <class V>
-ExtLanes<V> ext_add(const ExtLanes<V>& a, const ExtLanes<V>& b) {
-  return {a[0] + b[0], a[1] + b[1], a[2] + b[2], a[3] + b[3]};
-}
-
 // A base value times an extension value: every lane times v.
 template <class V>
 ExtLanes<V> ext_scale(const V& v, const ExtLanes<V>& a) {
@@ -30,15 +27,6 @@ ExtLanes<V> ext_scale(const V& v, const ExtLanes<V>& a) {
 template <class V>
 ExtLanes<V> ext_add_base(const ExtLanes<V>& a, const V& v) {
   return {a[0] + v, a[1], a[2], a[3]};
-}
-
-template <class X>
-ExtOf<X> ext_mul(X& x, const ExtOf<X>& a, const ExtOf<X>& b) {
-  const ValOf<X> nb = x.konst(Fp::kP - 11);
-  return {a[0] * b[0] + nb * (a[1] * b[3] + a[2] * b[2] + a[3] * b[1]),
-          a[0] * b[1] + a[1] * b[0] + nb * (a[2] * b[3] + a[3] * b[2]),
-          a[0] * b[2] + a[1] * b[1] + a[2] * b[0] + nb * (a[3] * b[3]),
-          a[0] * b[3] + a[1] * b[2] + a[2] * b[1] + a[3] * b[0]};
 }
 
 inline FpExt to_fp_ext(const ExtLanes<Fp>& a) { return FpExt(a[0], a[1], a[2], a[3]); }

@@ -15,8 +15,8 @@ inline constexpr uint16_t kBigIntChallengeCell = 32;  // mix[8]
 // `top` is the whole Top layout (bound to the data buffer), `accum` the accumulation layout.
 template <class X>
 void exec_TopAccum(X& x, Layout top, Layout accum) {
-  const ExtOf<X> z = {x.mix(kBigIntChallengeCell), x.mix(kBigIntChallengeCell + 1), x.mix(kBigIntChallengeCell + 2),
-                      x.mix(kBigIntChallengeCell + 3)};
+  ExtOf<X> z;
+  for (uint16_t i = 4; i-- > 0;) z[i] = x.mix(kBigIntChallengeCell + i);  // last lane first, as read_accum_mix
   exec_BigIntAccumFromTop(x, top, z, accum);
   const AccumMix<ValOf<X>> mix = read_accum_mix(x);
   auto arm = [&](uint32_t k) { exec_ArmAccum(x, mix, top + kArmTerms[k].first, kArmTerms[k].terms, accum); };

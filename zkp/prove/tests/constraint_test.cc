@@ -34,8 +34,8 @@ TEST(TapTableBuilderTest, RegistersAndCombosFollowTheCellsRead) {
   EXPECT_EQ((std::vector<size_t>(t.group_starts.begin(), t.group_starts.end())), (std::vector<size_t>{0, 3, 6, 17}));
   ASSERT_EQ(t.combo_count, 4u);
   EXPECT_EQ((std::vector<uint16_t>(t.combo_backs.begin(), t.combo_backs.end())),
-            (std::vector<uint16_t>{0, 1, 0, 0, 1, 2, 0, 2}));
-  EXPECT_EQ((std::vector<uint16_t>(t.combo_starts.begin(), t.combo_starts.end())), (std::vector<uint16_t>{0, 2, 3, 6, 8}));
+            (std::vector<uint16_t>{0, 0, 1, 0, 1, 2, 0, 2}));
+  EXPECT_EQ((std::vector<uint16_t>(t.combo_starts.begin(), t.combo_starts.end())), (std::vector<uint16_t>{0, 1, 3, 6, 8}));
   EXPECT_EQ(t.combo_back_total, 8u);
   // Every register's backs are its combo's, in order, and its records carry its size.
   size_t regs = 0;
