@@ -187,6 +187,26 @@ Cell ProgramBuilder::hash_elems(std::span<const Cell> elems) {
   return digest;
 }
 
+Cell ProgramBuilder::permute_state(Cell state, Cell added) {
+  if (state.addr == kZeroCell.addr && added.addr == kZeroCell.addr) fatal("permute_state of nothing");
+  std::vector<Load> loads;
+  // The first load clears the state; later ones add into it.
+  if (added.addr != kZeroCell.addr) loads.push_back({0, run_of(added), true, false, false});
+  if (state.addr != kZeroCell.addr)
+    for (uint32_t g = 0; g < kP2Groups; ++g)
+      loads.push_back({g, run_of(Cell{state.addr + kP2LoadWidth * g}), false, !loads.empty(), false});
+  permute(loads, false, false);
+  const uint32_t out = allocate(kP2Groups * kP2LoadWidth);
+  for (uint32_t g = 0; g < kP2Groups; ++g) {
+    Row r{};
+    r[kWriteAddr] = u(out + kP2LoadWidth * g);
+    r[kSelPoseidon2Output] = Fp::one();
+    r[kP2Group0 + g] = Fp::one();
+    push_row(r);
+  }
+  return Cell{out};
+}
+
 Cell ProgramBuilder::sha_constant(uint32_t word) {
   auto it = sha_constants_.find(word);
   if (it != sha_constants_.end()) return it->second;

@@ -70,6 +70,10 @@ class ProgramBuilder {
   Cell hash_pair(Cell left, Cell right);
   // Poseidon2 sponge of field elements (element 0 of each cell), as the suite hashes a slice.
   Cell hash_elems(std::span<const Cell> elems);
+  // The Poseidon2 permutation of a 24-lane state held in 24 consecutive plain cells (the zero
+  // state when `state` is the zero cell), with the digest of 8 integer cells `added` first added
+  // to lanes 0 to 7 unless it is the zero cell. The new state is 24 fresh consecutive cells.
+  Cell permute_state(Cell state, Cell added);
   // SHA-256 of a padded message: every cell holds a little-endian message word as (lo, hi)
   // and the count is a multiple of 16. The digest is 8 cells (lo, hi) of its words.
   Cell sha256(std::span<const Cell> words);
