@@ -3,7 +3,9 @@
 // the tracked buffer memory, and the stage-sum lower bound: the interpolation, low-degree
 // extension and Merkle hashing of the same matrices (three register groups and the check
 // columns), measured in the same run. The minor page faults and the system share of the CPU
-// time during the proof show what first touches of fresh memory cost.
+// time during the proof show what first touches of fresh memory cost. With `warm` 1 an untimed
+// proof runs first, so that the timed one takes its buffers from the block cache, as every proof
+// after the first of a process does.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -82,6 +84,7 @@ void BM_ProveTestCircuit(benchmark::State& state) {
   int64_t peak = 0;
   CpuUsage used;
   const int64_t witness_bytes = MemoryTracker::global().total();
+  if (state.range(2) != 0) benchmark::DoNotOptimize(testing::prove_fib(hal, system, witness, po2));
   for (auto _ : state) {
     ProveProfile::start();
     const CpuUsage before = cpu_usage();
@@ -121,13 +124,15 @@ void BM_ProveTestCircuit(benchmark::State& state) {
   state.counters["witness_GiB"] = static_cast<double>(witness_bytes) / (1 << 30);
   state.counters["seal_words"] = static_cast<double>(seal_words);
   state.counters["minor_faults"] = static_cast<double>(used.minor_faults) / iters;
+  state.counters["cached_GiB"] = static_cast<double>(MemoryTracker::global().cached()) / (1 << 30);
   const double cpu_s = used.user_s + used.system_s;
   state.counters["system_share"] = cpu_s > 0 ? used.system_s / cpu_s : 0;
 }
 BENCHMARK(BM_ProveTestCircuit)
-    ->ArgNames({"po2", "payload"})
-    ->Args({16, 195})
-    ->Args({20, 195})
+    ->ArgNames({"po2", "payload", "warm"})
+    ->Args({16, 195, 0})
+    ->Args({20, 195, 0})
+    ->Args({20, 195, 1})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

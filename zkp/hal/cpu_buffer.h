@@ -102,6 +102,10 @@ class CpuBuffer {
  public:
   // A buffer of n zero elements.
   static CpuBuffer zeroed(const char* name, size_t n) { return CpuBuffer(name, TrackedVec<T>(n)); }
+  // A buffer of n elements of unspecified value, for one that is wholly written before it is read.
+  static CpuBuffer for_overwrite(const char* name, size_t n) {
+    return CpuBuffer(name, TrackedVec<T>::for_overwrite(n));
+  }
   // A buffer holding a copy of the elements.
   static CpuBuffer from_slice(const char* name, std::span<const T> elems) {
     return CpuBuffer(name, TrackedVec<T>(elems));

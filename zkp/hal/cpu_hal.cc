@@ -40,8 +40,12 @@ CpuBuffer<FpExt> CpuHal::new_ext_buffer(const char* name, size_t n) {
   return CpuBuffer<FpExt>::zeroed(name, n);
 }
 
+CpuBuffer<Fp> CpuHal::new_elem_buffer_for_overwrite(const char* name, size_t n) {
+  return CpuBuffer<Fp>::for_overwrite(name, n);
+}
+
 CpuBuffer<Fp> CpuHal::new_elem_buffer_filled(const char* name, size_t n, Fp value) {
-  CpuBuffer<Fp> buf = CpuBuffer<Fp>::zeroed(name, n);
+  CpuBuffer<Fp> buf = CpuBuffer<Fp>::for_overwrite(name, n);
   auto w = buf.write_slice();
   Fp* p = w.data();
   parallel_ranges(n, kElementGrain, [&](size_t b, size_t e) { std::fill(p + b, p + e, value); });

@@ -18,6 +18,7 @@ class CpuHal final : public Hal {
 
   CpuBuffer<Fp> new_elem_buffer(const char* name, size_t n) override;
   CpuBuffer<FpExt> new_ext_buffer(const char* name, size_t n) override;
+  CpuBuffer<Fp> new_elem_buffer_for_overwrite(const char* name, size_t n) override;
   CpuBuffer<Fp> new_elem_buffer_filled(const char* name, size_t n, Fp value) override;
   CpuBuffer<Fp> elem_buffer_from_slice(const char* name, std::span<const Fp> words) override;
   CpuBuffer<uint32_t> index_buffer_from_slice(std::span<const uint32_t> words) override;

@@ -35,6 +35,9 @@ class Hal {
   // ---- Buffer constructors (offset 0, a fresh storage) ----
   virtual CpuBuffer<Fp> new_elem_buffer(const char* name, size_t n) = 0;
   virtual CpuBuffer<FpExt> new_ext_buffer(const char* name, size_t n) = 0;
+  // n elements of unspecified value, for a buffer that an operation writes whole before anything
+  // reads it (a transform's output, a copy's target): reused memory is not zeroed first.
+  virtual CpuBuffer<Fp> new_elem_buffer_for_overwrite(const char* name, size_t n) = 0;
   // n copies of value (0xFFFFFFFF, the unset-cell marker, for witness buffers).
   virtual CpuBuffer<Fp> new_elem_buffer_filled(const char* name, size_t n, Fp value) = 0;
   virtual CpuBuffer<Fp> elem_buffer_from_slice(const char* name, std::span<const Fp> words) = 0;

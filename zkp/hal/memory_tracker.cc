@@ -29,4 +29,19 @@ int64_t MemoryTracker::peak() const {
   return peak_;
 }
 
+void MemoryTracker::add_cached(int64_t bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  cached_ += bytes;
+}
+
+void MemoryTracker::sub_cached(int64_t bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  cached_ -= bytes;
+}
+
+int64_t MemoryTracker::cached() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return cached_;
+}
+
 }  // namespace ornix

@@ -1,5 +1,6 @@
 // The process-wide byte count of all compute buffers: the total of the live tracked vectors
-// and the highest total seen. One mutex guards both; it is a leaf lock held for one update.
+// and the highest total seen, and apart from them the bytes of released blocks kept for reuse
+// (block_cache.h). One mutex guards all three; it is a leaf lock held for one update.
 #pragma once
 
 #include <cstdint>
@@ -18,10 +19,16 @@ class MemoryTracker {
   int64_t total() const;
   int64_t peak() const;
 
+  // Bytes held by the block cache: neither live nor part of the peak.
+  void add_cached(int64_t bytes);
+  void sub_cached(int64_t bytes);
+  int64_t cached() const;
+
  private:
   mutable std::mutex mu_;
   int64_t total_ = 0;
   int64_t peak_ = 0;
+  int64_t cached_ = 0;
 };
 
 }  // namespace ornix

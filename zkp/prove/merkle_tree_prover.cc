@@ -8,11 +8,13 @@
 namespace ornix {
 
 MerkleTreeProver::MerkleTreeProver(Hal& hal, CpuBuffer<Fp> matrix, size_t rows, size_t cols)
-    : matrix_(std::move(matrix)), nodes_(CpuBuffer<Digest>::zeroed("nodes", 2 * rows)) {
+    : matrix_(std::move(matrix)), nodes_(CpuBuffer<Digest>::for_overwrite("nodes", 2 * rows)) {
   if (matrix_.size() != rows * cols)
     fatal("assertion failed: `(left == right)`: matrix size " + std::to_string(matrix_.size()) + " != rows " +
           std::to_string(rows) + " * cols " + std::to_string(cols));
   params_ = MerkleTreeParams::make(rows, cols);
+  // Every node from 1 up is hashed below; node 0 is unused and kept zero.
+  nodes_.write_slice()[0] = Digest::zero();
   ProfileRange range(kProfilePoseidon2);
   hal.hash_rows(nodes_.slice(rows, rows), matrix_);
   for (size_t level = params_.layers; level-- > 0;) {

@@ -13,7 +13,7 @@ CpuBuffer<Fp> extend(Hal& hal, const CpuBuffer<Fp>& coeffs, size_t count, size_t
   if (coeffs.size() != count * size)
     fatal("assertion failed: `(left == right)`: coefficients " + std::to_string(coeffs.size()) +
           " != count " + std::to_string(count) + " * size " + std::to_string(size));
-  CpuBuffer<Fp> evaluated = hal.new_elem_buffer("evaluated", count * kInvRate * size);
+  CpuBuffer<Fp> evaluated = hal.new_elem_buffer_for_overwrite("evaluated", count * kInvRate * size);
   ProfileRange range(kProfileNtt);
   hal.expand_evaluate_rows(evaluated, coeffs, count);
   hal.bit_reverse_rows(coeffs, count);
@@ -32,7 +32,7 @@ PolyGroup PolyGroup::from_trace(Hal& hal, const CpuBuffer<Fp>& trace, size_t cou
   if (trace.size() != count * size)
     fatal("assertion failed: `(left == right)`: trace " + std::to_string(trace.size()) + " != count " +
           std::to_string(count) + " * size " + std::to_string(size));
-  CpuBuffer<Fp> coeffs = hal.new_elem_buffer("coeffs", trace.size());
+  CpuBuffer<Fp> coeffs = hal.new_elem_buffer_for_overwrite("coeffs", trace.size());
   hal.copy_elems(coeffs, trace);
   {
     ProfileRange ntt(kProfileNtt);

@@ -77,7 +77,7 @@ void StarkProver::prove_fri(OodValues& ood) {
   std::vector<FriRound> rounds;
   size_t d = cycles_;
   while (kInvRate * d >= kInvRate * (kFriMinDegree + 1)) {
-    CpuBuffer<Fp> evaluated = hal_.new_elem_buffer("evaluated", 4 * kInvRate * d);
+    CpuBuffer<Fp> evaluated = hal_.new_elem_buffer_for_overwrite("evaluated", 4 * kInvRate * d);
     {
       ProfileRange ntt(kProfileNtt);
       hal_.expand_evaluate_rows(evaluated, coeffs, 4);

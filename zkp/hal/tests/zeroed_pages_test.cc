@@ -25,7 +25,7 @@ TEST(ZeroedPages, BlocksAreZeroWritableAndHugeOnesAligned) {
     EXPECT_EQ(p[bytes - 1], 0);
     std::memset(p, 0xA5, bytes);
     EXPECT_EQ(p[bytes - 1], 0xA5);
-    free_zeroed(p, bytes);
+    free_block(p, bytes);
   }
 }
 
@@ -36,7 +36,7 @@ TEST(ZeroedPages, FreshBlocksAreZeroAfterAReleasedDirtyOne) {
     ASSERT_NE(p, nullptr);
     for (size_t i = 0; i < kHugeBlockBytes; i += 4096) ASSERT_EQ(p[i], 0) << round << " " << i;
     std::memset(p, 0xFF, kHugeBlockBytes);
-    free_zeroed(p, kHugeBlockBytes);
+    free_block(p, kHugeBlockBytes);
   }
 }
 
