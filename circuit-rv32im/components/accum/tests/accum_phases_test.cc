@@ -33,39 +33,14 @@ Segment random_segment(uint32_t seed) {
   return s;
 }
 
-uint32_t first_arm(const Segment& s, uint64_t r) {
-  for (uint32_t k = 0; k < kMajorArms; ++k)
-    if (s.data(r, static_cast<uint16_t>(1 + k)) != Fp()) return k;
-  return kMajorArms;
-}
-
 TEST(AccumPhases, MatchASerialRecomputation) {
   Segment s = random_segment(3);
   ASSERT_EQ(s.accumulate(), "");
-  // Per row: the partial sums of the row's own terms, then the running total over the rows.
-  std::vector<std::vector<FpExt>> partial(kRows);
-  std::vector<FpExt> total(kRows);
+  EXPECT_EQ(serial_sums_mismatch(s.cells()), "");
+  // Columns past each arm's last group stay unset.
   for (uint64_t r = 0; r < kRows; ++r) {
-    const uint32_t arm = first_arm(s, r);
-    const auto& terms = kArmTerms[arm].terms;
-    FpExt sum;
-    for (size_t i = 0; i < terms.size(); ++i) {
-      static constexpr uint32_t kMix[4][4] = {{0}, {1}, {2, 3, 4, 5}, {6}};
-      FpExt d = s.mix(7);
-      for (uint32_t f = 0; f < term_fields(terms[i].kind); ++f)
-        d += s.mix(kMix[static_cast<int>(terms[i].kind)][f]) * s.data(r, Segment::term_column(arm, i, f + 1));
-      sum += d.inv() * s.data(r, Segment::term_column(arm, i, 0));
-      if (i % 3 == 2 || i + 1 == terms.size()) partial[r].push_back(sum);
-    }
-    total[r] = (r == 0 ? FpExt() : total[r - 1]) + sum;
-  }
-  for (uint64_t r = 0; r < kRows; ++r) {
-    SCOPED_TRACE(r);
-    const FpExt before = total[(r + kRows - 1) % kRows];
-    const size_t groups = partial[r].size();
-    for (size_t g = 0; g < groups && g < 19; ++g) EXPECT_EQ(s.accum_ext(r, 23 + 4 * g), partial[r][g] + before) << g;
-    for (uint16_t col = 23 + 4 * groups; col < 99; ++col) EXPECT_EQ(s.accum_raw(r, col), UNSET_CELL) << col;
-    EXPECT_EQ(s.accum_ext(r, 99), total[r]);
+    const size_t groups = (kArmTerms[major_arm_of(s.cells(), r)].terms.size() + 2) / 3;
+    for (uint16_t col = 23 + 4 * groups; col < 99; ++col) EXPECT_EQ(s.accum_raw(r, col), UNSET_CELL) << r << " " << col;
   }
   // Only row 0, which receives the segment's total, fails its checks: the sums do not close.
   EXPECT_EQ(s.failing_rows(), std::vector<uint64_t>{0});

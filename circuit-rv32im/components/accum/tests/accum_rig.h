@@ -1,8 +1,8 @@
 // Small synthetic segments for the accumulation: zeroed data rows (as the prover leaves them
 // after witness generation) on which a case writes selectors and argument entries through
 // the arms' term lists, random mix values, and the accumulation run over them with a chosen
-// number of chunks. A numeric constraint context evaluates every row's accumulation checks
-// on the finished buffers.
+// number of chunks; accum_check.h evaluates every row's accumulation checks on the finished
+// buffers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "circuit-rv32im/components/accum/accum_mode.h"
+#include "circuit-rv32im/components/accum/tests/accum_check.h"
 #include "circuit-rv32im/components/accum/top_accum.h"
 #include "circuit-rv32im/kernels/accum_phases.h"
 #include "circuit-rv32im/kernels/steps.h"
@@ -68,10 +68,7 @@ class Segment {
     for (uint16_t m = 0; m < 8; ++m) set_data(row, kFirstMinorColumn + m, Fp(m == minor ? 1u : 0u));
   }
   // The data column of field f (0 the count) of term `term` of `arm`.
-  static uint16_t term_column(uint32_t arm, size_t term, uint32_t f) {
-    const ArmTerms& a = kArmTerms[arm];
-    return kTopLayout[a.first + a.terms[term].entry + f];
-  }
+  static uint16_t term_column(uint32_t arm, size_t term, uint32_t f) { return testing::term_column(arm, term, f); }
   void set_term(uint64_t row, uint32_t arm, size_t term, Fp count, std::initializer_list<Fp> fields) {
     set_data(row, term_column(arm, term, 0), count);
     uint32_t f = 1;
@@ -110,11 +107,10 @@ class Segment {
     return "";
   }
 
-  // The running total after the last row: zero when every argument closes.
-  FpExt closing_total() const { return accum_ext(rows_ - 1, 99); }
-
+  AccumCells cells() const { return {data_, accum_, mix_, rows_}; }
+  FpExt closing_total() const { return cells().closing_total(); }
   // The rows whose accumulation checks do not all vanish on the finished buffers.
-  std::vector<uint64_t> failing_rows() const;
+  std::vector<uint64_t> failing_rows() const { return failing_accum_rows(cells()); }
 
  private:
   // What one run of the kernels is lent: the four strict buffers, an empty trace, counters.
@@ -148,78 +144,6 @@ inline const std::array<BigIntRow, 5> kBigIntProductRun = {{
 inline void add_bigint_product_run(Segment& s, uint64_t first) {
   for (size_t i = 0; i < kBigIntProductRun.size(); ++i)
     s.set_bigint(first + i, kBigIntProductRun[i].op, kBigIntProductRun[i].coeff, kBigIntProductRun[i].digits);
-}
-
-// The constraint concept over numbers: the checks of one row, each weighted by the next power
-// of a random challenge (blocks by their selector), so that the sum vanishes exactly when every
-// selected check does (with overwhelming probability).
-class RowEvalContext {
- public:
-  using Val = Fp;
-  struct Mix {
-    FpExt sum;
-    FpExt power = FpExt::one();
-  };
-
-  RowEvalContext(const Segment& s, const std::vector<uint32_t>& data, uint64_t row, FpExt alpha)
-      : s_(s), data_(data), row_(row), alpha_(alpha) {}
-
-  Val tap(size_t group, size_t column, size_t back) const {
-    const uint64_t r = (row_ + s_.rows() - back) % s_.rows();
-    const uint32_t v = group == kRegisterGroupAccum ? s_.accum_cells()[column * s_.rows() + r]
-                                                    : data_[column * s_.rows() + r];
-    return v == UNSET_CELL ? Fp() : Fp::from_raw(v);
-  }
-  Val konst(uint32_t v) const { return Fp(v); }
-  Val output(size_t) const { return Fp(); }
-  Val mix(size_t i) const { return s_.mix(static_cast<uint32_t>(i / 4))[i % 4]; }
-  Mix mix_start() const { return {}; }
-  Mix constrain(Mix m, Val v) const { return constrain_ext(m, {v, Fp(), Fp(), Fp()}); }
-  Mix constrain_ext(Mix m, const std::array<Val, 4>& l) const {
-    m.sum += m.power * FpExt(l[0], l[1], l[2], l[3]);
-    m.power *= alpha_;
-    return m;
-  }
-  Mix mix_if(Mix outer, Val cond, const Mix& inner) const {
-    outer.sum += outer.power * inner.sum * cond;
-    outer.power *= alpha_;
-    return outer;
-  }
-
- private:
-  const Segment& s_;
-  const std::vector<uint32_t>& data_;
-  uint64_t row_;
-  FpExt alpha_;
-};
-
-// The accumulation checks of one row in constraint mode. Arms whose layout is not described
-// yet cannot be emitted; until then only the described arms' blocks are evaluated.
-template <class X>
-void row_checks(X& x) {
-  bool all = true;
-  for (const ArmTerms& a : kArmTerms) all = all && arm_layout_described(kTopLayout, a);
-  if (all) return exec_TopAccum(x, kTopLayout, cpu::kLayoutAccumLayout);
-  const ExtOf<X> z = {x.mix(32), x.mix(33), x.mix(34), x.mix(35)};
-  exec_BigIntAccumFromTop(x, kTopLayout, z, cpu::kLayoutAccumLayout);
-  const AccumMix<Fp> mix = read_accum_mix(x);
-  for (uint32_t k = 0; k < kMajorArms; ++k)
-    if (arm_layout_described(kTopLayout, kArmTerms[k]))
-      x.block(x.data(kTopLayout[kMajorSelectorEntry + k]), [&] {
-        exec_ArmAccum(x, mix, kTopLayout + kArmTerms[k].first, kArmTerms[k].terms, cpu::kLayoutAccumLayout);
-      });
-}
-
-inline std::vector<uint64_t> Segment::failing_rows() const {
-  std::vector<uint64_t> out;
-  const FpExt alpha(Fp(12345), Fp(678), Fp(9), Fp(1011));
-  for (uint64_t r = 0; r < rows_; ++r) {
-    RowEvalContext c(*this, data_, r, alpha);
-    ConstraintAccumMode<RowEvalContext> x(c);
-    row_checks(x);
-    if (x.result().sum != FpExt()) out.push_back(r);
-  }
-  return out;
 }
 
 }  // namespace ornix::circuit::rv32im_v2::components::testing
