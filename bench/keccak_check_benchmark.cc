@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/process_cpu_time.h"
 #include "circuit-keccak/prove/keccak_circuit.h"
 #include "circuit-keccak/prove/witness.h"
 
@@ -39,7 +40,15 @@ void BM_KeccakEvalCheck(benchmark::State& state) {
   CpuBuffer<Fp> check = hal.new_elem_buffer("check", 4 * domain);
   const KeccakConstraintSystem& sys = keccak_constraint_system();
   const FpExt poly_mix(Fp(3), Fp(5), Fp(7), Fp(11));
-  for (auto _ : state) sys.eval_check(check, {&accum, &code, &data}, mix, w->global, poly_mix, po2, rows);
+  double cpu = 0;
+  for (auto _ : state) {
+    const double c0 = process_cpu_seconds();
+    sys.eval_check(check, {&accum, &code, &data}, mix, w->global, poly_mix, po2, rows);
+    cpu += process_cpu_seconds() - c0;
+  }
+  const double all_rows = double(domain) * double(state.iterations());
+  state.counters["cpu_ns/row"] = cpu * 1e9 / all_rows;
+  state.counters["cpu_ns/term"] = cpu * 1e9 / (all_rows * double(sys.constraint_count()));
   state.counters["ns/row"] =
       benchmark::Counter(double(domain) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["permutations/s"] = benchmark::Counter(double(states.size()), benchmark::Counter::kIsIterationInvariantRate);

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "bench/process_cpu_time.h"
 #include "circuit-recursion/builder/program_builder.h"
 #include "circuit-recursion/preflight/recursion_preflight.h"
 #include "circuit-recursion/circuit/recursion_system.h"
@@ -89,10 +90,17 @@ void BM_RecursionEvalCheck(benchmark::State& state) {
   const std::vector<Fp> mix_cells(kMixSize, Fp(7)), out_cells(kGlobalCount, Fp(3));
   CpuBuffer<Fp> mix = hal.elem_buffer_from_slice("mix", mix_cells), out = hal.elem_buffer_from_slice("out", out_cells);
   CpuBuffer<Fp> check = hal.new_elem_buffer("check", 4 * domain);
-  for (auto _ : state)
+  double cpu = 0;
+  for (auto _ : state) {
+    const double c0 = process_cpu_seconds();
     system.eval_check(check, {&groups[0], &groups[1], &groups[2]}, mix, out, FpExt(Fp(5), Fp(6), Fp(7), Fp(8)), po2,
                       cycles);
+    cpu += process_cpu_seconds() - c0;
+  }
   state.counters["rows/s"] = benchmark::Counter(static_cast<double>(domain), benchmark::Counter::kIsIterationInvariantRate);
+  const double all_rows = double(domain) * double(state.iterations());
+  state.counters["cpu_ns/row"] = cpu * 1e9 / all_rows;
+  state.counters["cpu_ns/term"] = cpu * 1e9 / (all_rows * double(system.constraint_count()));
 }
 BENCHMARK(BM_RecursionEvalCheck)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -10,6 +10,7 @@
 #include "circuit-keccak/prove/witness.h"
 #include "circuit-keccak/tests/keccak_fixture.h"
 #include "zkp/prove/constraint_eval.h"
+#include "zkp/prove/tests/check_program_agreement.h"
 
 namespace ornix::circuit::keccak {
 namespace {
@@ -146,6 +147,12 @@ TEST(RecordedProgram, EqualsTheEvaluators) {
     const MixAccumulator program = poly_ext_eval(sys.program(), m, eval_us, t.globals, mix);
     EXPECT_EQ(program.total, t.at(row)) << row;
   }
+}
+
+// The compiled check program the prover runs equals the recorded step program at every row
+// of random cells, on every kernel the processor has.
+TEST(CheckProgram, EqualsTheStepProgramOnRandomRows) {
+  ornix::testing::expect_check_program_matches_step_program(keccak_constraint_system(), 4, 17);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "circuit-recursion/circuit/recursion_system.h"
 #include "circuit-recursion/tests/full_witness.h"
 #include "zkp/prove/constraint_eval.h"
+#include "zkp/prove/tests/check_program_agreement.h"
 
 namespace ornix::recursion {
 namespace {
@@ -113,6 +114,12 @@ TEST(RecursionWitnessTest, RecordedProgramMatchesTheKernels) {
     EXPECT_EQ(recorded.total, direct.total);
     EXPECT_NE(recorded.total, FpExt());
   }
+}
+
+// The compiled check program the prover runs equals the recorded step program at every row
+// of random cells, on every kernel the processor has.
+TEST(RecursionWitnessTest, CheckProgramEqualsTheStepProgramOnRandomRows) {
+  ornix::testing::expect_check_program_matches_step_program(recursion_system(), 4, 19);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Everything the prover and the verifier need of a circuit, derived from its one constraint
 // source: the tap table (from the cells the code reads), the verifier's step program
-// (recorded), the verifier's CircuitDef, and the prover's check hook (the same code run on
-// every row of the extended domain, in parallel).
+// (recorded), the verifier's CircuitDef, and the prover's check hook (the same code recorded
+// as a check program and run over tiles of rows of the extended domain, in parallel).
 //
 // A Circuit provides: ProtocolInfo tag(); size_t output_count(); size_t mix_size();
 // std::array<size_t, 3> group_widths() (accum, code, data); and the templated
@@ -17,6 +17,8 @@
 
 #include "common/fatal.h"
 #include "zkp/core/ntt/roots_of_unity.h"
+#include "zkp/prove/check_program.h"
+#include "zkp/prove/check_tape.h"
 #include "zkp/prove/circuit_hal.h"
 #include "zkp/prove/constraint_analysis.h"
 #include "zkp/prove/constraint_builder.h"
@@ -29,7 +31,8 @@ namespace ornix {
 
 // Optional members of a Circuit: `static constexpr bool kShareSteps` (record the step program
 // with equal steps shared, see StepRecorder) and `static constexpr size_t kCheckTile` (rows per
-// tile of the check evaluation, a multiple of 4; 32 by default).
+// tile of eval_tile, the templated tile evaluation; 32 by default). eval_check runs the
+// compiled check program (check_program.h) instead.
 template <typename Circuit>
 constexpr bool circuit_shares_steps() {
   if constexpr (requires { Circuit::kShareSteps; })
@@ -62,6 +65,10 @@ class ConstraintSystem final : public CircuitHal {
     const uint64_t result = circuit_.constraints(rc).idx;
     program_ = StepProgram{recorder_.steps(), recorder_.fp_count(), recorder_.mix_count(), result};
     def_ = CircuitDef{circuit_.tag(), circuit_.output_count(), circuit_.mix_size(), &taps_.table(), &program_};
+    CheckTape tape;
+    TapeContext tc(tape);
+    tape.set_result(circuit_.constraints(tc).id);
+    check_ = CheckProgram(tape);
   }
   ConstraintSystem(const ConstraintSystem&) = delete;
   ConstraintSystem& operator=(const ConstraintSystem&) = delete;
@@ -89,23 +96,6 @@ class ConstraintSystem final : public CircuitHal {
     return circuit_.constraints(ctx).total;
   }
 
-  // The check values of the tiles [first, last): the constraint code inlined whole (flatten)
-  // so that the compiler sees the lanes of every operation together.
-  [[gnu::flatten]] void eval_tiles(const Fp* const* groups, size_t domain, size_t first, size_t last,
-                                   const Fp* outputs, const Fp* mix, const FpExt* powers,
-                                   const std::array<Fp, 4>& inv_zeroed, Fp* dst) const {
-    eval_tiles_body(groups, domain, first, last, outputs, mix, powers, inv_zeroed, dst);
-  }
-#if defined(__x86_64__) && defined(__GNUC__)
-  // The same, compiled for AVX2; chosen at run time.
-  [[gnu::flatten, gnu::target("avx2")]] void eval_tiles_avx2(const Fp* const* groups, size_t domain, size_t first,
-                                                             size_t last, const Fp* outputs, const Fp* mix,
-                                                             const FpExt* powers, const std::array<Fp, 4>& inv_zeroed,
-                                                             Fp* dst) const {
-    eval_tiles_body(groups, domain, first, last, outputs, mix, powers, inv_zeroed, dst);
-  }
-#endif
-
   // poly_mix^0 .. poly_mix^(k-1) for every power the constraints use.
   std::vector<FpExt> mix_powers(const FpExt& poly_mix) const {
     std::vector<FpExt> pows(std::max<size_t>(analysis_.power_count(), 1));
@@ -126,7 +116,6 @@ class ConstraintSystem final : public CircuitHal {
     for (size_t g = 0; g < 3; ++g)
       if (groups[g]->size() != widths[g] * domain) fatal("evaluated group of the wrong size");
 
-    const std::vector<FpExt> pows = mix_powers(poly_mix);
     // x_i^n = 3^n * w_4^(i mod 4), so the inverse vanishing values repeat with period 4.
     std::array<Fp, 4> inv_zeroed;
     const Fp three_n = Fp(3).pow(cycles);
@@ -140,45 +129,21 @@ class ConstraintSystem final : public CircuitHal {
     auto out = check.write_slice();
     const Fp* const cols[3] = {r0.data(), r1.data(), r2.data()};
     Fp* const dst = out.data();
-    static_assert(kTile % 4 == 0);
-    if (domain % kTile != 0) {  // a domain smaller than one tile: row by row
+    if (domain % CheckProgram::kRows != 0) {  // a domain smaller than one tile: row by row
+      const std::vector<FpExt> pows = mix_powers(poly_mix);
       for (size_t row = 0; row < domain; ++row) {
         const FpExt v = eval_row(cols, domain, row, outs.data(), mixes.data(), pows.data());
         for (size_t k = 0; k < 4; ++k) dst[k * domain + row] = v[k] * inv_zeroed[row & 3];
       }
       return;
     }
-#if defined(__x86_64__) && defined(__GNUC__)
-    const bool avx2 = __builtin_cpu_supports("avx2");
-#else
-    const bool avx2 = false;
-#endif
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, domain / kTile, 16), [&](const tbb::blocked_range<size_t>& r) {
-#if defined(__x86_64__) && defined(__GNUC__)
-      if (avx2) {
-        eval_tiles_avx2(cols, domain, r.begin(), r.end(), outs.data(), mixes.data(), pows.data(), inv_zeroed, dst);
-        return;
-      }
-#endif
-      eval_tiles(cols, domain, r.begin(), r.end(), outs.data(), mixes.data(), pows.data(), inv_zeroed, dst);
-    });
+    check_.eval(cols, domain, outs.data(), mixes.data(), poly_mix, inv_zeroed, dst, best_check_kernel());
   }
+
+  // The compiled check program that eval_check runs (tests run it with each kernel).
+  const CheckProgram& check_program() const { return check_; }
 
  private:
-  [[gnu::always_inline]] inline void eval_tiles_body(const Fp* const* groups, size_t domain, size_t first, size_t last,
-                                                     const Fp* outputs, const Fp* mix, const FpExt* powers,
-                                                     const std::array<Fp, 4>& inv_zeroed, Fp* dst) const {
-    for (size_t tile = first; tile < last; ++tile) {
-      const size_t row0 = tile * kTile;
-      TileContext<kTile> ctx(groups, domain, row0, outputs, mix, powers);
-      const std::array<FpExt, kTile> v = circuit_.constraints(ctx).total;
-      for (size_t i = 0; i < kTile; ++i) {
-        const Fp inv = inv_zeroed[i & 3];
-        for (size_t k = 0; k < 4; ++k) dst[k * domain + row0 + i] = v[i][k] * inv;
-      }
-    }
-  }
-
   static AnalysisContext analyse(const Circuit& circuit) {
     AnalysisContext ac;
     auto m = circuit.constraints(ac);
@@ -192,6 +157,7 @@ class ConstraintSystem final : public CircuitHal {
   StepRecorder recorder_{circuit_shares_steps<Circuit>()};
   StepProgram program_{};
   CircuitDef def_{};
+  CheckProgram check_;
 };
 
 }  // namespace ornix

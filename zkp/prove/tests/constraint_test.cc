@@ -8,6 +8,7 @@
 #include "zkp/core/hash/poseidon2.h"
 #include "zkp/prove/stark_prover.h"
 #include "zkp/verify/poly_eval.h"
+#include "zkp/prove/tests/check_program_agreement.h"
 #include "zkp/prove/tests/test_circuit.h"
 
 namespace ornix {
@@ -196,15 +197,16 @@ TEST(RowEvaluationTest, CheckHookDividesEachRowByTheVanishingValue) {
   const std::vector<FpExt> pows = system.mix_powers(poly_mix);
   const Fp* cols[3] = {cells[0].data(), cells[1].data(), cells[2].data()};
   auto got = check.read_slice();
-  // The portable tiles give the same cells as the dispatched variant.
+  // Every kernel the processor runs gives the same cells as the dispatched one.
   std::array<Fp, 4> inv_zeroed;
   for (size_t k = 0; k < 4; ++k)
     inv_zeroed[k] = (Fp(3).pow(n) * ROOTS_OF_UNITY_INV[2].pow(k) - Fp::one()).inv();
-  if (domain % FibSystem::kTile == 0) {
-    std::vector<Fp> portable(4 * domain);
-    system.eval_tiles(cols, domain, 0, domain / FibSystem::kTile, outputs.data(), mix.data(), pows.data(),
-                      inv_zeroed, portable.data());
-    EXPECT_TRUE(std::equal(portable.begin(), portable.end(), got.begin()));
+  if (domain % CheckProgram::kRows == 0) {
+    for (CheckKernel kernel : available_check_kernels()) {
+      std::vector<Fp> cells_k(4 * domain);
+      system.check_program().eval(cols, domain, outputs.data(), mix.data(), poly_mix, inv_zeroed, cells_k.data(), kernel);
+      EXPECT_TRUE(std::equal(cells_k.begin(), cells_k.end(), got.begin())) << "kernel " << int(kernel);
+    }
   }
   const Fp w = ROOTS_OF_UNITY_INV[po2 + 2];
   for (size_t row = 0; row < domain; ++row) {
@@ -214,6 +216,54 @@ TEST(RowEvaluationTest, CheckHookDividesEachRowByTheVanishingValue) {
     for (size_t k = 0; k < 4; ++k) ASSERT_EQ(got[k * domain + row], v[k] * inv) << "row " << row << " component " << k;
   }
   }
+}
+
+// What the check tape folds away: terms and blocks that are constant zero (their powers
+// still count), products by 0 and 1, sums with 0, x - x, blocks shared under two selectors,
+// a term whose lanes 1 to 3 are zero, and constants computed from constants.
+struct FoldingCircuit {
+  ProtocolInfo tag() const { return ProtocolInfo("FOLDTEST:v1_____"); }
+  size_t output_count() const { return 1; }
+  size_t mix_size() const { return 1; }
+  std::array<size_t, 3> group_widths() const { return {1, 2, 3}; }
+  template <typename C>
+  typename C::Mix constraints(C& c) const {
+    const auto zero = c.konst(0), one = c.konst(1);
+    const auto x = c.tap(kRegisterGroupData, 0, 0), y = c.tap(kRegisterGroupData, 1, 1);
+    const auto z = c.tap(kRegisterGroupData, 2, 3), a = c.tap(kRegisterGroupAccum, 0, 0);
+    auto top = c.mix_start();
+    top = c.constrain(top, x * zero);
+    top = c.constrain(top, x * one - y + zero);
+    top = c.constrain(top, x - x);
+    auto empty = c.mix_start();
+    empty = c.constrain(empty, zero);
+    top = c.mix_if(top, x, empty);
+    auto shared = c.mix_start();
+    shared = c.constrain(shared, y * z - c.output(0));
+    shared = c.constrain(shared, c.konst(3) * c.konst(5) - z);
+    top = c.mix_if(top, c.tap(kRegisterGroupCode, 0, 0), shared);
+    top = c.mix_if(top, c.tap(kRegisterGroupCode, 1, 0), shared);
+    top = c.mix_if(top, zero, shared);
+    top = c.constrain_ext(top, {a * c.mix(0), zero, zero, zero});
+    top = c.constrain_ext(top, {zero, x, zero, y});
+    top = c.constrain(top, a + one);
+    return top;
+  }
+};
+
+// The compiled check program equals the verifier's step program at every row of random
+// cells, on every kernel, including taps that wrap around row 0.
+TEST(CheckProgramTest, EqualsTheStepProgramOnRandomRows) {
+  for (size_t payload : {0, 5}) {
+    FibSystem system(FibCircuit{payload});
+    testing::expect_check_program_matches_step_program(system, 4, 10 + payload);
+  }
+  testing::expect_check_program_matches_step_program(ConstraintSystem<ExtTermCircuit>(ExtTermCircuit{}), 3, 2);
+  ConstraintSystem<FoldingCircuit> folding(FoldingCircuit{});
+  testing::expect_check_program_matches_step_program(folding, 4, 3);
+  // Folded: three zero terms and the empty and zero-selected blocks; the shared block's two
+  // terms are evaluated once, for both selectors.
+  EXPECT_EQ(folding.check_program().terms(), 6u);
 }
 
 struct CubeOfCubes {
