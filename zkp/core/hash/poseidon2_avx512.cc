@@ -5,6 +5,10 @@
 
 #ifdef __AVX512F__
 
+// g++ 12's AVX-512 intrinsics start some results from a deliberately undefined register, which
+// its flow analysis reports as uninitialised once inlined here.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <immintrin.h>
 
 #include <cstring>
@@ -17,10 +21,16 @@ namespace {
 constexpr size_t kLanes = 16;
 constexpr size_t kWidth = 24;
 constexpr size_t kRate = 16;
-constexpr __mmask16 kOddLanes = 0xAAAA;
 
 inline __m512i odd_to_even(__m512i x) {
   return _mm512_castps_si512(_mm512_movehdup_ps(_mm512_castsi512_ps(x)));
+}
+
+// The odd lanes of `evn` moved onto the even lanes, beside the odd lanes of `odd`, in one
+// instruction: the same as blending odd_to_even(evn) with odd.
+inline __m512i join_halves(__m512i evn, __m512i odd) {
+  return _mm512_castps_si512(
+      _mm512_mask_movehdup_ps(_mm512_castsi512_ps(odd), 0x5555, _mm512_castsi512_ps(evn)));
 }
 
 // Constants come in as broadcasts from memory; the empty asm hides their values from the
@@ -71,7 +81,7 @@ struct Avx512Ops {
   static inline T mul(T a, T b) {
     T d_evn = mont_half(a, b);
     T d_odd = mont_half(odd_to_even(a), odd_to_even(b));
-    return _mm512_mask_blend_epi32(kOddLanes, odd_to_even(d_evn), d_odd);
+    return join_halves(d_evn, d_odd);
   }
 
   // x^7 of 8 vectors in lock-step, even and odd lanes kept apart through the chain.
@@ -99,8 +109,7 @@ struct Avx512Ops {
     }
 #pragma GCC unroll 8
     for (size_t k = 0; k < 8; ++k)
-      y[k] = _mm512_mask_blend_epi32(kOddLanes, odd_to_even(mont_half(xe[k], x4e[k])),
-                                     mont_half(xo[k], x4o[k]));
+      y[k] = join_halves(mont_half(xe[k], x4e[k]), mont_half(xo[k], x4o[k]));
   }
 
   static inline T mul_by(T a, size_t i) {
@@ -109,7 +118,7 @@ struct Avx512Ops {
     const T shoup = broadcast(kRawConstants.mul_shoup[i]);
     T h_evn = _mm512_mul_epu32(a, shoup);
     T h_odd = _mm512_mul_epu32(odd_to_even(a), shoup);
-    T q = _mm512_mask_blend_epi32(kOddLanes, odd_to_even(h_evn), h_odd);
+    T q = join_halves(h_evn, h_odd);
     T r = _mm512_sub_epi32(_mm512_mullo_epi32(a, k), _mm512_mullo_epi32(q, p));
     return reduce_lazy(r);
   }

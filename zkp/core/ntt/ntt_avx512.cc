@@ -54,13 +54,20 @@ struct Avx512Lanes {
     return {_mm512_min_epu32(t, _mm512_add_epi32(t, prime()))};
   }
 
-  // The odd lanes moved onto the even ones (the upper halves of the 64-bit lanes).
+  // Lane 2i+1 copied onto lane 2i: the odd lanes, or the upper halves of 64-bit products, where
+  // the even lanes can multiply them.
   static __m512i odd_to_even(__m512i x) {
     return _mm512_castps_si512(_mm512_movehdup_ps(_mm512_castsi512_ps(x)));
   }
+  // The upper halves of the 64-bit products in both lane sets: the even products' moved down
+  // into the even lanes, the odd products' already in the odd ones.
+  static __m512i high_halves(__m512i even, __m512i odd) {
+    return _mm512_castps_si512(
+        _mm512_mask_movehdup_ps(_mm512_castsi512_ps(odd), 0x5555, _mm512_castsi512_ps(even)));
+  }
 
   // Montgomery product, as in the AVX2 variant: with q = (a*b mod 2^32) * p^-1 mod 2^32,
-  // hi(a*b) - hi(q*p) lies in (-p, p).
+  // hi(a*b) - hi(q*p) lies in (-p, p); a borrow adds p back.
   static Avx512Lanes mul(Avx512Lanes a, Avx512Lanes b) {
     const __m512i p = prime();
     const __m512i pinv = _mm512_set1_epi32(static_cast<int>(0x88000001u));
@@ -68,10 +75,11 @@ struct Avx512Lanes {
     __m512i prod_odd = _mm512_mul_epu32(odd_to_even(a.v), odd_to_even(b.v));
     __m512i qp_even = _mm512_mul_epu32(_mm512_mul_epu32(prod_even, pinv), p);
     __m512i qp_odd = _mm512_mul_epu32(_mm512_mul_epu32(prod_odd, pinv), p);
-    __m512i prod_hi = _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(prod_even, 32), prod_odd);
-    __m512i qp_hi = _mm512_mask_blend_epi32(0xAAAA, _mm512_srli_epi64(qp_even, 32), qp_odd);
+    __m512i prod_hi = high_halves(prod_even, prod_odd);
+    __m512i qp_hi = high_halves(qp_even, qp_odd);
     __m512i r = _mm512_sub_epi32(prod_hi, qp_hi);
-    return {_mm512_min_epu32(r, _mm512_add_epi32(r, p))};
+    __mmask16 borrow = _mm512_cmplt_epu32_mask(prod_hi, qp_hi);
+    return {_mm512_mask_add_epi32(r, borrow, r, p)};
   }
 
   // In-register butterflies of the four lowest levels, laid out as in the AVX2 variant: level k
