@@ -179,7 +179,13 @@ Recorder::State Recorder::permute(const State& s, const Dig* d) {
 std::vector<Recorder::Val> Recorder::position_bits(const std::array<Val, 4>& e, size_t bits) {
   // The first draw decides; it must be nonzero (the later draws serve only when it is zero).
   inv(e[0]);
-  const Cell v = cell(e[0]);
+  std::vector<Val> bit = canonical_bits(e[0]);
+  bit.resize(bits);
+  return bit;
+}
+
+std::vector<Recorder::Val> Recorder::canonical_bits(Val e) {
+  const Cell v = cell(e);
   std::vector<Val> t, bit;
   for (uint32_t i = 0; i < 31; ++i) t.push_back(of(b_.bit_and_elem(v, cell(konst(FpExt(Fp(1u << i)))))));
   Val sum = konst(FpExt()), low = konst(FpExt());
@@ -192,10 +198,9 @@ std::vector<Recorder::Val> Recorder::position_bits(const std::array<Val, 4>& e, 
   }
   // The bits are those of the element itself, not of element + p: their integer must be
   // below p = 15 * 2^27 + 1, so when bits 27 to 30 are all set the bits below are all clear.
-  eq(sum, e[0]);
+  eq(sum, e);
   const Val top = mul(mul(bit[27], bit[28]), mul(bit[29], bit[30]));
   eq(mul(top, low), konst(FpExt()));
-  bit.resize(bits);
   return bit;
 }
 

@@ -76,6 +76,8 @@ class Recorder {
   // The low bits of the first draw, which must not be zero (a run whose first draw is zero
   // fails, with probability 1/p per query).
   std::vector<Val> position_bits(const std::array<Val, 4>& e, size_t bits);
+  // The 31 bits of a base element, LSB first, checked to be those of its canonical value.
+  std::vector<Val> canonical_bits(Val v);
   // The low `bits` bits of an element known to be below 2^bits, each checked 0 or 1, their sum
   // checked equal to the element.
   std::vector<Val> small_bits(Val v, size_t bits);

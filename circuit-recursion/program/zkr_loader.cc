@@ -6,11 +6,6 @@
 
 namespace ornix::recursion {
 
-const ZkrArchive& builtin_zkr_archive() {
-  static const ZkrArchive archive{};
-  return archive;
-}
-
 Result<std::pair<RecursionProgram, Digest>> load_zkr_program(const ZkrArchive& archive, std::string_view name,
                                                              std::string_view hashfn) {
   std::span<const ControlIdEntry> table;

@@ -27,8 +27,8 @@ struct ZkrArchive {
   std::span<const ControlIdEntry> poseidon254_ids;
 };
 
-// The archive built into the executable. The programs and their ids come from the program
-// generator; until it has produced them the archive is empty and every load fails.
+// The archive built into the executable: the programs the generator made at build time and
+// their committed control ids (library ornix_recursion_archive).
 const ZkrArchive& builtin_zkr_archive();
 
 // The program `name` of the archive and its control id under the suite `hashfn` ("sha-256",

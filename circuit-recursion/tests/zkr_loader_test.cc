@@ -3,75 +3,22 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "circuit-recursion/program/zip_reader.h"
+#include "circuit-recursion/program/zip_writer.h"
 #include "circuit-recursion/program/zkr_loader.h"
 
 namespace ornix::recursion {
 namespace {
 
-struct TestEntry {
-  std::string name;
-  std::vector<uint8_t> data;
-  bool deflate = true;
-};
+using TestEntry = ZipWriterEntry;
 
-void put16(std::vector<uint8_t>& out, uint32_t v) {
-  out.push_back(v & 0xFF);
-  out.push_back((v >> 8) & 0xFF);
-}
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-  put16(out, v & 0xFFFF);
-  put16(out, v >> 16);
-}
-
-std::vector<uint8_t> deflate_raw(const std::vector<uint8_t>& in) {
-  z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
-  std::vector<uint8_t> out(deflateBound(&z, in.size()));
-  z.next_in = const_cast<Bytef*>(in.data());
-  z.avail_in = static_cast<uInt>(in.size());
-  z.next_out = out.data();
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
-
-// A minimal zip writer: local headers, central directory, end record.
-std::vector<uint8_t> make_zip(const std::vector<TestEntry>& entries) {
-  std::vector<uint8_t> out, dir;
-  for (const TestEntry& e : entries) {
-    const std::vector<uint8_t> body = e.deflate ? deflate_raw(e.data) : e.data;
-    const uint32_t crc = static_cast<uint32_t>(crc32(0, e.data.data(), static_cast<uInt>(e.data.size())));
-    const uint32_t offset = static_cast<uint32_t>(out.size());
-    const uint16_t method = e.deflate ? 8 : 0;
-    put32(out, 0x04034b50);
-    for (uint32_t v : {20u, 0u, uint32_t(method), 0u, 0u}) put16(out, v);
-    for (uint32_t v : {crc, uint32_t(body.size()), uint32_t(e.data.size())}) put32(out, v);
-    put16(out, static_cast<uint32_t>(e.name.size()));
-    put16(out, 0);
-    out.insert(out.end(), e.name.begin(), e.name.end());
-    out.insert(out.end(), body.begin(), body.end());
-    put32(dir, 0x02014b50);
-    for (uint32_t v : {20u, 20u, 0u, uint32_t(method), 0u, 0u}) put16(dir, v);
-    for (uint32_t v : {crc, uint32_t(body.size()), uint32_t(e.data.size())}) put32(dir, v);
-    for (uint32_t v : {uint32_t(e.name.size()), 0u, 0u, 0u, 0u}) put16(dir, v);
-    put32(dir, 0);
-    put32(dir, offset);
-    dir.insert(dir.end(), e.name.begin(), e.name.end());
-  }
-  const uint32_t dir_at = static_cast<uint32_t>(out.size());
-  out.insert(out.end(), dir.begin(), dir.end());
-  put32(out, 0x06054b50);
-  for (uint32_t v : {0u, 0u, uint32_t(entries.size()), uint32_t(entries.size())}) put16(out, v);
-  put32(out, static_cast<uint32_t>(dir.size()));
-  put32(out, dir_at);
-  put16(out, 0);
-  return out;
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 std::vector<uint8_t> program_bytes(uint32_t rows, uint32_t seed) {
@@ -143,10 +90,33 @@ TEST_F(ZkrLoaderTest, FailureTexts) {
     ASSERT_FALSE(r.ok()) << c.name;
     EXPECT_EQ(r.error().to_string(), c.want);
   }
-  // Nothing is built in yet: every load fails, none passes.
-  auto builtin = load_zkr_program("identity.zkr", "poseidon2");
-  ASSERT_FALSE(builtin.ok());
-  EXPECT_EQ(builtin.error().to_string(), "zip archive of 0 bytes has no end record");
+}
+
+// The built-in archive holds the generated programs; their committed ids are those of a fresh
+// generation, and each loads with its id under every suite that has one.
+TEST(BuiltinArchiveTest, CommittedIdsAreThoseOfAFreshGeneration) {
+  auto read = [](const char* path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string fresh = read(ORNIX_RECURSION_IDS_FRESH);
+  ASSERT_FALSE(fresh.empty());
+  EXPECT_EQ(read(ORNIX_RECURSION_IDS_COMMITTED), fresh)
+      << "the program generator changed the control ids: copy " << ORNIX_RECURSION_IDS_FRESH << " to "
+      << ORNIX_RECURSION_IDS_COMMITTED;
+  const ZkrArchive& a = builtin_zkr_archive();
+  for (const auto& [table, suite] : {std::pair{a.sha256_ids, "sha-256"}, std::pair{a.poseidon2_ids, "poseidon2"},
+                                     std::pair{a.poseidon254_ids, "poseidon_254"}}) {
+    for (const ControlIdEntry& e : table) {
+      auto p = load_zkr_program(e.name, suite);
+      ASSERT_TRUE(p.ok()) << e.name << " " << p.error().to_string();
+      EXPECT_EQ(p->second, e.control_id);
+      EXPECT_LE(p->first.rows(), kMaxProgramRows);
+    }
+  }
+  EXPECT_EQ(a.poseidon254_ids.size(), 1u);
+  EXPECT_EQ(load_zkr_program("join.zkr", "poseidon_254").error().to_string(),
+            "failed to find join.zkr in the list of control IDs");
 }
 
 TEST_F(ZkrLoaderTest, DamagedArchivesAreRefused) {

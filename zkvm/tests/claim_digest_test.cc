@@ -4,6 +4,7 @@
 
 #include "zkp/core/hash/sha256.h"
 #include "zkp/core/hash/tagged_struct.h"
+#include "zkvm/receipt/known_ids.h"
 #include "zkvm/tests/receipt_samples.h"
 
 namespace ornix {
@@ -109,11 +110,12 @@ TEST(ExitCodeWords, PairsAndTheirReading) {
   EXPECT_EQ(ExitCode::session_limit().debug_string(), "SessionLimit");
 }
 
-TEST(ClaimDigest, UnionNeedsTheBuiltInControlRoot) {
-  // The built-in recursion control root is not defined yet; the union must not invent one.
-  auto u = union_assumption(Assumption{digest_of_byte(1), {}}, Assumption{digest_of_byte(2), {}});
-  ASSERT_FALSE(u.ok());
-  EXPECT_EQ(u.error().message(), "the built-in recursion control root is not defined in this build");
+TEST(ClaimDigest, UnionIsUnderTheBuiltInControlRootInEitherOrder) {
+  const Assumption a{digest_of_byte(1), {}}, b{digest_of_byte(2), {}};
+  auto u = union_assumption(a, b);
+  ASSERT_TRUE(u.ok());
+  EXPECT_EQ(u->control_root, *kBuiltinRecursionControlRoot);
+  EXPECT_EQ(union_assumption(b, a)->claim, u->claim);
 }
 
 TEST(ClaimErrors, Texts) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "zkvm/receipt/known_ids.h"
 #include "zkvm/tests/receipt_samples.h"
 
 namespace ornix {
@@ -81,6 +82,23 @@ TEST(MerkleGroup, EmptyProofMatchesOnlyTheRootItself) {
 TEST(MerkleGroupDeathTest, UnalignedRangeIsABrokenInvariant) {
   auto group = *MerkleGroup::create({});
   EXPECT_EXIT(group.subtree_root(3, 3, hash()), ::testing::ExitedWithCode(101), "assertion failed: start < end");
+}
+
+}  // namespace
+}  // namespace ornix
+
+namespace ornix {
+namespace {
+
+// The committed built-in control root is the group root of the allowed ids that the program
+// generator's committed tables give.
+TEST(BuiltinControlRoot, IsTheGroupRootOfTheAllowedIds) {
+  const HashSuite p2 = *hash_suite_by_name("poseidon2");
+  auto group = MerkleGroup::create({kAllowedRecursionControlIds.begin(), kAllowedRecursionControlIds.end()});
+  ASSERT_TRUE(group.ok());
+  ASSERT_TRUE(kBuiltinRecursionControlRoot.has_value());
+  EXPECT_EQ(*kBuiltinRecursionControlRoot, group->root(*p2.hashfn)) << group->root(*p2.hashfn).debug_string();
+  EXPECT_EQ(kAllowedRecursionControlIds.size(), recursion::builtin_zkr_archive().poseidon2_ids.size());
 }
 
 }  // namespace

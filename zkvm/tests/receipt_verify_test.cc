@@ -156,10 +156,11 @@ TEST(ReceiptVerify, DefaultContextNeverPassesAMissingSealCheck) {
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().message(), "segment seal verification is not available in this build");
 
-  // Succinct and Groth16 receipts need built-in values that do not exist yet.
+  // Succinct receipts are checked under the built-in control root (the sample's parameters are
+  // not those); Groth16 receipts need a built-in key that does not exist yet.
   const auto claim = MaybePruned<ReceiptClaim>::from_value(expected_claim(digest_of_byte(0x10), kJournal));
   EXPECT_EQ(code_of(verify_receipt(receipt_of(InnerReceipt<ReceiptClaim>{testing::succinct(claim)}), digest_of_byte(0x10))),
-            Code::VerifierParametersNotFound);
+            Code::VerifierParametersDiffer);
   EXPECT_EQ(code_of(verify_receipt(receipt_of(InnerReceipt<ReceiptClaim>{testing::groth16(claim)}), digest_of_byte(0x10))),
             Code::VerifierParametersNotFound);
 }

@@ -1,0 +1,37 @@
+// The recursion programs that check succinct receipts inside the recursion circuit: identity,
+// join, resolve and union, generated from the seal check over the recorder. Each reads its
+// input in the order its driver queues it and publishes (control root, claim digest).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "circuit-recursion/program/recursion_program.h"
+#include "common/error.h"
+
+namespace ornix::recursion::gen {
+
+// Input: D8(control root); RECEIPT(r). Output words: r's 74 claim words. Publishes the root and
+// r's claim digest.
+Result<RecursionProgram> identity_program();
+// Input: D8(control root); RECEIPT(a); RECEIPT(b). a must end in a split with no output and
+// its post state must be b's pre state. Output words: the joined claim (pre and input of a,
+// the rest of b). Publishes the root and the joined claim's digest.
+Result<RecursionProgram> join_program();
+// Input: D8(control root); RECEIPT(conditional); SEAL(assumption); FLAG; D16(remaining
+// assumptions); D16(journal). The conditional's output must be Output(journal,
+// Assumptions(head, remaining)) with head = Assumption(assumption's claim, FLAG ? 0 : its root).
+// Output words: the conditional claim with output Output(journal, remaining).
+Result<RecursionProgram> resolve_program();
+// Input: D8(control root); SEAL(first), FLAG; SEAL(second), FLAG. Publishes the root and the
+// UnionClaim of the two assumptions.
+Result<RecursionProgram> union_program();
+
+struct NamedProgram {
+  std::string name;  // the archive entry name
+  RecursionProgram program;
+};
+// Every generated program, by entry name.
+Result<std::vector<NamedProgram>> generate_programs();
+
+}  // namespace ornix::recursion::gen
