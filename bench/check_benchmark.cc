@@ -1,14 +1,15 @@
-// The check evaluation of the test circuit (203 columns, 207 terms) alone, at po2 16 to 20,
-// on all threads: the growth per doubling of the rows, and the cost per row and per term of
-// the extended domain (4 * 2^po2 rows). The evaluated groups hold arbitrary field elements:
-// the cost of a row does not depend on its values. cpu_ns counters divide the process's CPU
-// time, which a loaded machine inflates less than the wall time.
+// The check evaluation alone, on all threads: of the test circuit (203 columns, 207 terms)
+// at po2 16 to 20, for the growth per doubling of the rows, and of the RV32IM circuit. The
+// cost per row and per term is of the extended domain (4 * 2^po2 rows). The evaluated groups
+// hold arbitrary field elements: the cost of a row does not depend on its values. cpu_ns
+// counters divide the process's CPU time, which a loaded machine inflates less than wall time.
 #include <benchmark/benchmark.h>
 #include <tbb/parallel_for.h>
 
 #include <vector>
 
 #include "bench/process_cpu_time.h"
+#include "circuit-rv32im/constraints/rv32im_circuit.h"
 #include "zkp/core/hash/poseidon2.h"
 #include "zkp/prove/tests/test_circuit.h"
 
@@ -25,11 +26,10 @@ CpuBuffer<Fp> arbitrary_cells(CpuHal& hal, size_t count, uint32_t seed) {
   return buf;
 }
 
-void BM_CheckTestCircuit(benchmark::State& state) {
-  const size_t po2 = static_cast<size_t>(state.range(0));
+template <class System>
+void run_check(benchmark::State& state, const System& system, size_t po2) {
   const size_t cycles = size_t(1) << po2, domain = 4 * cycles;
   CpuHal hal(poseidon2_hash_suite());
-  testing::FibSystem system(testing::FibCircuit{195});
   const auto widths = system.circuit().group_widths();
   std::vector<CpuBuffer<Fp>> groups;
   for (size_t g = 0; g < 3; ++g) groups.push_back(arbitrary_cells(hal, widths[g] * domain, uint32_t(g)));
@@ -51,8 +51,20 @@ void BM_CheckTestCircuit(benchmark::State& state) {
                                                  benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["cpu_ns/row"] = cpu * 1e9 / rows;
   state.counters["cpu_ns/term"] = cpu * 1e9 / (rows * terms);
+  state.counters["instructions"] = double(system.check_program().instructions());
+}
+
+void BM_CheckTestCircuit(benchmark::State& state) {
+  testing::FibSystem system(testing::FibCircuit{195});
+  run_check(state, system, static_cast<size_t>(state.range(0)));
 }
 BENCHMARK(BM_CheckTestCircuit)->ArgName("po2")->DenseRange(16, 20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// At po2 20 the extended domain is 4 * 2^20 rows; smaller sizes give the cost per row.
+void BM_CheckRv32im(benchmark::State& state) {
+  run_check(state, circuit::rv32im_v2::rv32im_constraint_system(), static_cast<size_t>(state.range(0)));
+}
+BENCHMARK(BM_CheckRv32im)->ArgName("po2")->Arg(14)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ornix

@@ -19,8 +19,7 @@ using check_kernel::Instr;
 using Tape = CheckTape;
 
 constexpr uint32_t kNever = std::numeric_limits<uint32_t>::max();
-// A tap whose next reader is more nodes on than this is loaded again there.
-constexpr uint32_t kTapKeep = 64;
+
 
 bool is_ext(Tape::Kind k) { return k == Tape::kStart || k == Tape::kTerm || k == Tape::kTermExt || k == Tape::kCond; }
 
@@ -143,16 +142,7 @@ CheckProgram::CheckProgram(const CheckTape& tape) {
     slot[i] = fp.take();
     splats_.push_back({slot[i], n.kind, n.kind == Tape::kConst ? n.word : n.a << 16 | n.b});
   }
-  // A tap is loaded again where its next reader is far on (a load from the tile's rows is
-  // cheap; a slot held long is scratch out of the first-level cache).
-  std::vector<std::vector<uint32_t>> readers(count);
-  for (uint32_t pos = 0; pos < order.size(); ++pos) {
-    const size_t k = operands(nodes[order[pos]], ops);
-    for (size_t j = 0; j < k; ++j)
-      if (nodes[ops[j]].kind == Tape::kTap && (readers[ops[j]].empty() || readers[ops[j]].back() != pos))
-        readers[ops[j]].push_back(pos);
-  }
-  std::vector<uint32_t> next_reader(count, 0);
+  // Taps are loaded just before their first reader.
   std::vector<bool> loaded(count, false);
   auto load_tap = [&](uint32_t t) {
     const Tape::Node& n = nodes[t];
@@ -177,14 +167,7 @@ CheckProgram::CheckProgram(const CheckTape& tape) {
       for (size_t q = 0; q < j; ++q) repeated |= ops[q] == ops[j];
       const Tape::Kind kind = nodes[ops[j]].kind;
       if (repeated || kind == Tape::kConst || kind == Tape::kGlobal) continue;
-      if (kind == Tape::kTap) {
-        const std::vector<uint32_t>& r = readers[ops[j]];
-        const uint32_t next = ++next_reader[ops[j]];
-        if (next < r.size() && r[next] - pos <= kTapKeep) continue;
-        loaded[ops[j]] = false;
-      } else if (last[ops[j]] != pos) {
-        continue;
-      }
+      if (last[ops[j]] != pos) continue;
       (is_ext(kind) ? ext : fp).give(slot[ops[j]]);
     }
     slot[i] = (is_ext(n.kind) ? ext : fp).take();
