@@ -1,5 +1,7 @@
 #include "zkp/prove/write_iop.h"
 
+#include <algorithm>
+
 #include "zkp/verify/read_iop.h"
 
 namespace ornix {
@@ -8,19 +10,30 @@ void WriteIop::write_words(std::span<const uint32_t> words) {
   proof_.insert(proof_.end(), words.begin(), words.end());
 }
 
+namespace {
+
+// Room for `more` words after the proof's end. The capacity at least doubles when it grows, so
+// that the many short writes of the query phase do not each move the whole proof.
+void make_room(std::vector<uint32_t>& proof, size_t more) {
+  const size_t need = proof.size() + more;
+  if (need > proof.capacity()) proof.reserve(std::max(need, 2 * proof.capacity()));
+}
+
+}  // namespace
+
 void WriteIop::write_elems(std::span<const Fp> elems) {
-  proof_.reserve(proof_.size() + elems.size());
+  make_room(proof_, elems.size());
   for (const Fp& e : elems) proof_.push_back(e.raw());
 }
 
 void WriteIop::write_ext_elems(std::span<const FpExt> elems) {
-  proof_.reserve(proof_.size() + 4 * elems.size());
+  make_room(proof_, 4 * elems.size());
   for (const FpExt& e : elems)
     for (size_t i = 0; i < 4; ++i) proof_.push_back(e[i].raw());
 }
 
 void WriteIop::write_digests(std::span<const Digest> digests) {
-  proof_.reserve(proof_.size() + 8 * digests.size());
+  make_room(proof_, 8 * digests.size());
   for (const Digest& d : digests) proof_.insert(proof_.end(), d.words.begin(), d.words.end());
 }
 

@@ -31,6 +31,23 @@ TEST(WriteIopTest, WordsGoInAsHeld) {
   EXPECT_EQ(iop.take_proof(), expect);
 }
 
+// The query phase writes a proof in tens of thousands of short pieces: the words must move to
+// new storage only a logarithmic number of times, not on every write.
+TEST(WriteIopTest, ManyShortWritesMoveTheProofRarely) {
+  WriteIop iop(*poseidon2_hash_suite().rng);
+  Digest d;
+  const Fp e = Fp(7);
+  int moves = 0;
+  const uint32_t* where = nullptr;
+  for (int i = 0; i < 20000; ++i) {
+    iop.write_digests(std::span<const Digest>(&d, 1));
+    iop.write_elems(std::span<const Fp>(&e, 1));
+    if (iop.proof().data() != where) ++moves, where = iop.proof().data();
+  }
+  EXPECT_EQ(iop.size(), 20000u * 9);
+  EXPECT_LT(moves, 40);
+}
+
 TEST(WriteIopTest, HeaderAndTagsReplayInTheVerifier) {
   const HashSuite suite = poseidon2_hash_suite();
   WriteIop iop(*suite.rng);
