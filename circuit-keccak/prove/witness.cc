@@ -5,6 +5,7 @@
 
 #include "circuit-keccak/kernels/entry.h"
 #include "zkp/hal/parallel.h"
+#include "zkp/prove/prove_profile.h"
 
 namespace ornix::circuit::keccak {
 
@@ -40,20 +41,37 @@ Status run_witgen(WitgenMode mode, const KeccakPreflight& p, Fp* global, Fp* dat
   return Error(std::move(text));
 }
 
+namespace {
+
+// f() within the profiling range `name`.
+template <typename F>
+auto in_range(const char* name, F&& f) {
+  ProfileRange range(name);
+  return f();
+}
+
+}  // namespace
+
 Result<KeccakWitness> keccak_witness(CpuHal& hal, std::span<const KeccakLanes> states, uint32_t po2,
                                      WitgenMode mode) {
-  ORNIX_ASSIGN_OR_RETURN(const KeccakPreflight p, keccak_preflight(states, po2));
+  ORNIX_ASSIGN_OR_RETURN(const KeccakPreflight p, in_range("preflight", [&] { return keccak_preflight(states, po2); }));
   const size_t rows = size_t{1} << po2;
   KeccakWitness w{hal.new_elem_buffer_filled("global", cpu::GLOBAL_COLUMNS, Fp::invalid()),
-                  hal.new_elem_buffer_filled("data", cpu::DATA_COLUMNS * rows, Fp::invalid()), po2};
+                  hal.new_elem_buffer_filled("code", rows, Fp::invalid()),
+                  in_range("alloc(data)",
+                           [&] { return hal.new_elem_buffer_filled("data", cpu::DATA_COLUMNS * rows, Fp::invalid()); }),
+                  po2};
   {
     auto g = w.global.write_slice();
     g[16] = Fp(static_cast<uint32_t>(rows));
     auto d = w.data.write_slice();
-    scatter_preflight(p, d.data(), rows);
-    ORNIX_TRY(run_witgen(mode, p, g.data(), d.data(), rows));
+    in_range("scatter", [&] { scatter_preflight(p, d.data(), rows); });
+    ORNIX_TRY(in_range("witgen", [&] { return run_witgen(mode, p, g.data(), d.data(), rows); }));
   }
-  hal.zeroize_undefined(w.data);
+  in_range("zeroize", [&] {
+    hal.zeroize_undefined(w.code);
+    hal.zeroize_undefined(w.data);
+  });
   return w;
 }
 

@@ -1,5 +1,6 @@
-// The Keccak witness of a batch: preflight, the global and data buffers, the scatter of the
-// preflight into data columns 0..931, the witness entry and the zeroize of unset cells.
+// The Keccak witness of a batch: preflight, the global, code and data buffers, the scatter of
+// the preflight into data columns 0..931, the witness entry and the zeroize of unset cells.
+// Each step is a profiling range of its own.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ namespace ornix::circuit::keccak {
 
 struct KeccakWitness {
   CpuBuffer<Fp> global;  // 17 cells: 16 claim-digest halves, 2^po2
+  CpuBuffer<Fp> code;    // 2^po2 rows x 1 column, all zero: the circuit has no code rows
   CpuBuffer<Fp> data;    // 2^po2 rows x 1096 columns, column-major
   uint32_t po2 = 0;
 };

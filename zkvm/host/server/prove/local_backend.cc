@@ -2,13 +2,14 @@
 
 #include <string>
 
+#include "zkvm/host/server/prove/keccak/prove_keccak.h"
+
 namespace ornix {
 
 namespace {
 
 constexpr std::string_view kSegmentProver = "the RV32IM segment prover";
 constexpr std::string_view kRecursion = "the recursion prover";
-constexpr std::string_view kKeccak = "the Keccak prover";
 constexpr std::string_view kGroth16 = "the hand-over of the identity seal to the Groth16 container prover";
 
 }  // namespace
@@ -51,8 +52,8 @@ Result<SegmentReceipt> LocalProverBackend::prove_preflighted_segment(const Verif
   return local_stage_missing(kSegmentProver);
 }
 
-Result<SuccinctReceipt<Unknown>> LocalProverBackend::prove_keccak(const ProveKeccakRequest&) {
-  return local_stage_missing(kKeccak);
+Result<SuccinctReceipt<Unknown>> LocalProverBackend::prove_keccak(const ProveKeccakRequest& request) {
+  return ornix::prove_keccak(request);
 }
 
 Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::lift(const SegmentReceipt&) {
