@@ -7,17 +7,14 @@
 // proof runs first, so that the timed one takes its buffers from the block cache, as every proof
 // after the first of a process does.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <string>
 
+#include "bench/prove_measure.h"
 #include "zkp/core/hash/poseidon2.h"
 #include "zkp/hal/memory_tracker.h"
-#include "zkp/prove/merkle_tree_prover.h"
-#include "zkp/prove/prove_profile.h"
 #include "zkp/prove/tests/test_circuit.h"
-#include "zkp/verify/fri_params.h"
 
 namespace ornix {
 namespace {
@@ -25,49 +22,6 @@ namespace {
 using testing::FibCircuit;
 using testing::FibSystem;
 using testing::FibWitness;
-
-double seconds_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
-
-struct CpuUsage {
-  int64_t minor_faults = 0;
-  double user_s = 0, system_s = 0;
-};
-
-CpuUsage cpu_usage() {
-  rusage r{};
-  getrusage(RUSAGE_SELF, &r);
-  auto secs = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) * 1e-6; };
-  return {r.ru_minflt, secs(r.ru_utime), secs(r.ru_stime)};
-}
-
-double profiled(const std::vector<ProfileEntry>& entries, const char* name) {
-  for (const ProfileEntry& e : entries)
-    if (e.name == name) return e.seconds;
-  return 0;
-}
-
-// Interpolation, coset shift, extension and Merkle tree of `columns` columns of 2^po2 rows:
-// the work no prover of these columns can avoid.
-double commit_bound(CpuHal& hal, size_t columns, size_t po2) {
-  const size_t n = size_t(1) << po2;
-  CpuBuffer<Fp> trace = hal.new_elem_buffer("data", columns * n);
-  {
-    auto w = trace.write_slice();
-    for (size_t i = 0; i < w.size(); ++i) w[i] = Fp(static_cast<uint32_t>(i * 2654435761u % Fp::kP));
-  }
-  const auto start = std::chrono::steady_clock::now();
-  CpuBuffer<Fp> coeffs = hal.new_elem_buffer("coeffs", columns * n);
-  hal.copy_elems(coeffs, trace);
-  hal.interpolate_rows(coeffs, columns);
-  hal.coset_shift_rows(coeffs, columns);
-  CpuBuffer<Fp> evaluated = hal.new_elem_buffer("evaluated", columns * kInvRate * n);
-  hal.expand_evaluate_rows(evaluated, coeffs, columns);
-  MerkleTreeProver tree(hal, evaluated, kInvRate * n, columns);
-  benchmark::DoNotOptimize(tree.root());
-  return seconds_since(start);
-}
 
 void BM_ProveTestCircuit(benchmark::State& state) {
   const size_t po2 = static_cast<size_t>(state.range(0));

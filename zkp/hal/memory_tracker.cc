@@ -44,4 +44,9 @@ int64_t MemoryTracker::cached() const {
   return cached_;
 }
 
+void MemoryTracker::reset_peak() {
+  std::lock_guard<std::mutex> lock(mu_);
+  peak_ = total_;
+}
+
 }  // namespace ornix

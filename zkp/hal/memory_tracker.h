@@ -18,6 +18,8 @@ class MemoryTracker {
 
   int64_t total() const;
   int64_t peak() const;
+  // Starts a fresh peak from the live total, so a measurement sees its own highest total.
+  void reset_peak();
 
   // Bytes held by the block cache: neither live nor part of the peak.
   void add_cached(int64_t bytes);
