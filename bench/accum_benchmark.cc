@@ -37,9 +37,15 @@ struct Segment {
     auto set = [&](uint64_t r, uint16_t col, Fp v) { data[col * kRows + r] = v.raw(); };
     for (uint64_t r = 0; r < kRows; ++r) {
       const uint32_t arm = pick[rng() % pick.size()];
+      // Cells outside the selectors, the big-integer state and the argument entries are 1, so
+      // that every mux of the big-integer extraction's walk of the Top step has a selector.
+      for (uint16_t col = 0; col < DATA_COLUMNS; ++col)
+        if (col > 28 + 22 || (col > 13 && col < 21)) set(r, col, Fp(1));
       set(r, 1 + arm, Fp(1));
       set(r, 21 + rng() % 8, Fp(1));
       const components::ArmTerms& a = components::kArmTerms[arm];
+      for (const components::AccumTerm& t : a.terms)
+        for (uint32_t f = 0; f <= components::term_fields(t.kind); ++f) set(r, kTopLayout[a.first + t.entry + f], Fp());
       for (const components::AccumTerm& t : a.terms) {
         set(r, kTopLayout[a.first + t.entry], Fp(rng() % 3) - Fp(1));
         for (uint32_t f = 1; f <= components::term_fields(t.kind); ++f)

@@ -32,7 +32,7 @@ CountValue<ValOf<X>> lookup_arg(X& x, Fp count, Fp value, Layout l) {
   const ValOf<X> v = exec_NondetReg(x, value, l + 1);
   if constexpr (X::kWitness) {
     x.lookup_count(kTable, v, c);
-    x.check_message(Fp(canonical(v) >= (1u << kTable) ? 1u : 0u), "value out of range!");
+    x.check_message(Fp(1) - inRange(Fp(0), v, Fp(1u << kTable)), "value out of range!");
   }
   return {c, v};
 }

@@ -58,7 +58,7 @@ MultiplyAccumulateStruct<ValOf<X>> exec_MultiplyAccumulate(X& x, const ValU32Str
   using V = ValOf<X>;
   if constexpr (X::kWitness) {
     for (const V& flag : {signed_a, signed_b, signed_c})
-      x.check_message(Fp(canonical(flag) > 1 ? 1u : 0u), "value out of range!");
+      x.check_message(Fp(1) - inRange(Fp(0), flag, Fp(2)), "value out of range!");
   }
   const auto ea = exec_ExpandU32(x, a, signed_a, l);
   const auto eb = exec_ExpandU32(x, b, signed_b, l + 11);

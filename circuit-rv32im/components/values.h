@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "common/fatal.h"
 #include "core/fp.h"
 
 namespace ornix::circuit::rv32im_v2::components {
@@ -39,5 +40,12 @@ constexpr uint32_t inverse_of(uint32_t n) { return Fp(n).inv().as_u32(); }
 
 // The canonical integer of v (the words p and 2p read as 0).
 inline uint32_t canonical(Fp v) { return v.as_u32(); }
+
+// 1 when low <= mid < high as canonical integers, else 0; low above high is a broken invariant.
+inline Fp inRange(Fp low, Fp mid, Fp high) {
+  const uint32_t l = canonical(low), m = canonical(mid), h = canonical(high);
+  if (l > h) fatal("low <= high");
+  return Fp(l <= m && m < h ? 1u : 0u);
+}
 
 }  // namespace ornix::circuit::rv32im_v2::components

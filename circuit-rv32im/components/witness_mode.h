@@ -16,14 +16,14 @@ namespace ornix::circuit::rv32im_v2::components {
 // Throws the runtime error "[<cycle>]: eqz failure at: <location>".
 [[noreturn]] void throw_eqz_failure(uint64_t cycle, const char* location);
 
-class WitnessMode {
+// What the numeric modes share: the row's cells in the data buffer and the one-row global
+// buffer (only the steps of the control and accelerator cycles reach it).
+class NumericCells {
  public:
   using Val = Fp;
   static constexpr bool kWitness = true;
 
-  // `global` is the one-row global buffer; only the steps of the control and accelerator
-  // cycles reach it.
-  WitnessMode(cpu::ExecContext& ctx, cpu::BufferObj* data, cpu::BufferObj* global = nullptr)
+  NumericCells(cpu::ExecContext& ctx, cpu::BufferObj* data, cpu::BufferObj* global)
       : ctx_(ctx), data_(data), global_(global) {}
 
   Val konst(uint32_t v) const { return Fp(v); }
@@ -31,12 +31,31 @@ class WitnessMode {
   Fp hint(Val v) const { return v; }
 
   Val cell(uint16_t column, uint64_t back) { return data_->load(ctx_, column, back); }
+  // Cells of the one-row global buffer.
+  Val global(uint16_t column) { return global_buf().load(ctx_, column, 0); }
+
+  cpu::ExecContext& exec() { return ctx_; }
+
+ protected:
+  cpu::ExecContext& ctx_;
+  cpu::BufferObj* data_;
+  cpu::BufferObj* global_;
+
+  cpu::BufferObj& global_buf() {
+    if (global_ == nullptr) fatal("global cell reached without a global buffer");
+    return *global_;
+  }
+};
+
+class WitnessMode : public NumericCells {
+ public:
+  WitnessMode(cpu::ExecContext& ctx, cpu::BufferObj* data, cpu::BufferObj* global = nullptr)
+      : NumericCells(ctx, data, global) {}
+
   Val nondet(uint16_t column, Fp value) {
     data_->store(ctx_, column, value);
     return data_->load(ctx_, column, 0);
   }
-  // Cells of the one-row global buffer.
-  Val global(uint16_t column) { return global_buf().load(ctx_, column, 0); }
   Val global_nondet(uint16_t column, Fp value) {
     global_buf().store(ctx_, column, value);
     return global_buf().load(ctx_, column, 0);
@@ -74,18 +93,6 @@ class WitnessMode {
   // The paging node and mode the preflight recorded for the cycle.
   std::array<Fp, 2> paging_info() { return cpu::extern_cyclePagingInfo(ctx_); }
   void log(const char* text, std::initializer_list<Val> values) { cpu::extern_log(ctx_, text, values); }
-
-  cpu::ExecContext& exec() { return ctx_; }
-
- private:
-  cpu::ExecContext& ctx_;
-  cpu::BufferObj* data_;
-  cpu::BufferObj* global_;
-
-  cpu::BufferObj& global_buf() {
-    if (global_ == nullptr) fatal("global cell reached without a global buffer");
-    return *global_;
-  }
 };
 
 }  // namespace ornix::circuit::rv32im_v2::components

@@ -1,7 +1,8 @@
 // Runs the real Top step over guest segments: every cycle on its own (so that the cycles of
 // the arms that are built are checked even where other cycles reach an arm that is not), and
-// the three modes of the witness entry point, which must agree bit for bit. A cycle may fail
-// only with "arm not built yet: <its arm>"; anything else is a fault.
+// the three modes of the witness entry point, which must agree bit for bit, and the
+// big-integer extraction over the rows written. A cycle may fail only with "arm not built
+// yet: <its arm>"; anything else is a fault.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "circuit-rv32im/components/accum/accum_mode.h"
+#include "circuit-rv32im/components/accum/top_extract.h"
 #include "circuit-rv32im/kernels/entry.h"
 #include "circuit-rv32im/kernels/steps.h"
 #include "circuit-rv32im/layout/top_layout.h"
@@ -137,6 +140,38 @@ inline std::map<int, std::set<uint16_t>> unset_arm_columns(const WitnessGenerato
       if (r.data[uint64_t(col) * g.rows + c] == cpu::UNSET_CELL) out[major].insert(col);
   }
   return out;
+}
+
+// The big-integer extraction of every row whose cycle completed, over the buffers as the
+// cycles left them (strict: loading a cell the Top step left unset fails): its walk of the
+// Top step loads only written cells and stores nothing, and it gives a BigInt0 row's op,
+// coefficient and digits (data columns 32 to 49), zeros on every other row.
+inline void expect_extraction_of_written_rows(const WitnessGenerator& g, const CycleByCycle& r) {
+  namespace components = circuit::rv32im_v2::components;
+  std::vector<uint32_t> data = r.data, global = r.global;
+  cpu::RawBuffer data_raw{data.data(), g.rows, cpu::DATA_COLUMNS, true};
+  cpu::RawBuffer global_raw{global.data(), 1, cpu::GLOBAL_COLUMNS, true};
+  cpu::MutableBufObj data_cells(&data_raw);
+  cpu::GlobalBufObj global_cells(&global_raw);
+  for (uint64_t c = 0; c < r.failure.size(); ++c) {
+    if (!r.failure[c].empty()) continue;
+    cpu::ExecContext ctx{nullptr, nullptr, c};
+    components::WitnessAccumMode x(ctx, nullptr, &data_cells, nullptr, &global_cells);
+    std::array<uint32_t, 18> want{}, got{};
+    if (g.trace.cycles[c].major == 12)
+      for (uint16_t i = 0; i < 18; ++i) want[i] = Fp::from_raw(data[(32 + i) * g.rows + c]).as_u32();
+    try {
+      const auto e = components::exec_TopExtract(x, cpu::kTopLayout);
+      got[0] = e.polyOp.as_u32();
+      got[1] = e.coeff.as_u32();
+      for (size_t i = 0; i < 16; ++i) got[2 + i] = e.digits[i].as_u32();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "row " << c << ": " << e.what();
+      return;
+    }
+    ASSERT_EQ(got, want) << "row " << c;
+  }
+  EXPECT_TRUE(data == r.data) << "the extraction changed the data buffer";
 }
 
 // Modes 0, 1 and 2 over fresh generators of `segment`: the segment's witness fails as its
@@ -283,6 +318,7 @@ inline void check_guest(const GuestCase& c, std::map<int, std::set<uint16_t>>& u
     ASSERT_TRUE(gen.ok()) << gen.error().to_string();
     const CycleByCycle r = run_cycle_by_cycle(*gen);
     for (const auto& [major, cols] : unset_arm_columns(*gen, r)) unset[major].insert(cols.begin(), cols.end());
+    expect_extraction_of_written_rows(*gen, r);
     expect_modes_agree(segment, r);
   }
 }

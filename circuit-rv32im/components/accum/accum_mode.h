@@ -1,12 +1,14 @@
 // The two evaluation modes of the accumulation step. Its registers (the partial sums, the row
 // total, the big-integer state) live in the accumulation buffer, so `cell` and `nondet` of
 // these modes address that buffer; the argument entries are read from the data buffer through
-// `data`, and the random mix values through `mix` (cell i of the 36 mix cells).
+// `data`, and the random mix values through `mix` (cell i of the 36 mix cells); the global
+// cells only by the walk of the Top step that the big-integer extraction makes.
 #pragma once
 
 #include <cstdint>
 
 #include "circuit-rv32im/components/constraint_mode.h"
+#include "circuit-rv32im/components/extract_mode.h"
 #include "circuit-rv32im/components/witness_mode.h"
 #include "zkp/verify/taps.h"
 
@@ -14,15 +16,17 @@ namespace ornix::circuit::rv32im_v2::components {
 
 class WitnessAccumMode : public WitnessMode {
  public:
-  WitnessAccumMode(cpu::ExecContext& ctx, cpu::BufferObj* accum, cpu::BufferObj* data, cpu::BufferObj* mix)
-      : WitnessMode(ctx, accum), ctx_(ctx), data_(data), mix_(mix) {}
+  WitnessAccumMode(cpu::ExecContext& ctx, cpu::BufferObj* accum, cpu::BufferObj* data, cpu::BufferObj* mix,
+                   cpu::BufferObj* global = nullptr)
+      : WitnessMode(ctx, accum, global), top_data_(data), mix_(mix) {}
 
-  Val data(uint16_t column, uint64_t back = 0) { return data_->load(ctx_, column, back); }
+  Val data(uint16_t column, uint64_t back = 0) { return top_data_->load(ctx_, column, back); }
   Val mix(uint16_t cell) { return mix_->load(ctx_, cell, 0); }
+  // The row's data and global cells as the Top step's walk reads them.
+  ExtractMode top_cells() { return ExtractMode(ctx_, top_data_, global_); }
 
  private:
-  cpu::ExecContext& ctx_;
-  cpu::BufferObj* data_;
+  cpu::BufferObj* top_data_;
   cpu::BufferObj* mix_;
 };
 

@@ -7,14 +7,15 @@
 
 namespace ornix::circuit::rv32im_v2::cpu {
 
-void step_TopAccum(ExecContext& ctx, MutableBufObj* accum, MutableBufObj* data, GlobalBufObj*, GlobalBufObj* mix) {
-  components::WitnessAccumMode x(ctx, accum, data, mix);
+void step_TopAccum(ExecContext& ctx, MutableBufObj* accum, MutableBufObj* data, GlobalBufObj* global,
+                   GlobalBufObj* mix) {
+  components::WitnessAccumMode x(ctx, accum, data, mix, global);
   components::exec_TopAccum(x, kTopLayout, kLayoutAccumLayout);
 }
 
 bool accum_row_reads_previous(ExecContext& ctx, MutableBufObj* data) {
   components::WitnessAccumMode x(ctx, nullptr, data, nullptr);
-  return components::canonical(components::exec_TopExtract(x, kTopLayout).polyOp) != 0;
+  return components::canonical(components::big_int_op_of_row(x, kTopLayout)) != 0;
 }
 
 }  // namespace ornix::circuit::rv32im_v2::cpu

@@ -1,13 +1,15 @@
 // The big-integer part of a row's Top result, read back from the cells the Top step wrote:
 // the op, the coefficient and the sixteen digits of a BigInt0 row, zeros on every other row.
-// Witness mode walks the Top step's selectors over the row (a row without a selected arm is
-// a broken invariant) and loads the BigInt0 state; constraint mode gives the state cells
-// times the BigInt0 selector.
+// Witness mode walks the Top step over the row in extraction mode (loads only: every mux on
+// the row's path, a row without a selected arm being a broken invariant; the range flags of
+// its byte and half-word entries to the check hook) and then loads the BigInt0 state;
+// constraint mode gives the state cells times the BigInt0 selector.
 #pragma once
 
 #include <array>
 
-#include "circuit-rv32im/components/values.h"
+#include "circuit-rv32im/components/extract_mode.h"
+#include "circuit-rv32im/components/registers.h"
 #include "circuit-rv32im/layout/top_layout_arms.h"
 #include "common/fatal.h"
 
@@ -22,24 +24,18 @@ struct BigIntTopStateStruct {
 
 namespace top_extract_detail {
 
-inline constexpr uint32_t kFirstCycleFlag = 5;     // selects the first-cycle arm; 1 - flag the other
-inline constexpr uint32_t kCycleInArm[2] = {7, 8};  // the cycle cell each arm reads
-inline constexpr uint32_t kPreviousCycleCells[3] = {1, 2, 4};
-inline constexpr uint32_t kMinorSelectors = 11;
 inline constexpr uint32_t kMajorSelectors = 19;
 inline constexpr uint32_t kBigIntArm = 12;
-inline constexpr uint32_t kBigIntStepMinor = 1;
-// The BigInt0 arm's state record before (read at back distance 1 by its step) and after the
-// cycle; fields 3, 4 and 5..20 are op, coefficient and digits.
-inline constexpr uint32_t kBigIntPreviousState = cpu::kBigInt0LayoutFirst + 4;
+// The BigInt0 arm's state record after the cycle; fields 3, 4 and 5..20 are op, coefficient
+// and digits.
 inline constexpr uint32_t kBigIntState = cpu::kBigInt0LayoutFirst + 142;
 inline constexpr uint32_t kBigIntStateFields = 22;
 
-// The first nonzero of `n` selector cells from entry `first`, or a broken invariant.
+// The first nonzero of the thirteen major selectors, or a broken invariant.
 template <class X>
-uint32_t first_selected(X& x, Layout top, uint32_t first, uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k)
-    if (canonical(x.data(top[first + k])) != 0) return k;
+uint32_t selected_major(X& x, Layout top) {
+  for (uint32_t k = 0; k < 13; ++k)
+    if (canonical(x.cell(top[kMajorSelectors + k], 0)) != 0) return k;
   fatal("Reached unreachable mux arm");
 }
 
@@ -50,23 +46,12 @@ BigIntTopStateStruct<ValOf<X>> exec_TopExtract(X& x, Layout top) {
   using namespace top_extract_detail;
   BigIntTopStateStruct<ValOf<X>> out;
   if constexpr (X::kWitness) {
-    const Fp flag = x.data(top[kFirstCycleFlag]);
-    if (canonical(flag) != 0)
-      (void)x.data(top[kCycleInArm[0]]);
-    else if (canonical(Fp(1) - flag) != 0)
-      (void)x.data(top[kCycleInArm[1]]);
-    else
-      fatal("Reached unreachable mux arm");
-    for (uint32_t e : kPreviousCycleCells) (void)x.data(top[e], 1);
-    const uint32_t major = first_selected(x, top, kMajorSelectors, 13);
-    const uint32_t minor = first_selected(x, top, kMinorSelectors, 8);
+    ExtractMode walk = x.top_cells();
+    walk_Top(walk, top);
     out.polyOp = out.coeff = Fp();
     out.digits.fill(Fp());
-    if (major != kBigIntArm) return out;
-    if (minor == kBigIntStepMinor)
-      for (uint32_t i = 0; i < kBigIntStateFields; ++i) (void)x.data(top[kBigIntPreviousState + i], 1);
-    std::array<Fp, kBigIntStateFields> state;
-    for (uint32_t i = 0; i < kBigIntStateFields; ++i) state[i] = x.data(top[kBigIntState + i]);
+    if (selected_major(walk, top) != kBigIntArm) return out;
+    const auto state = back_Regs<ExtractMode, kBigIntStateFields>(walk, 0, top + kBigIntState);
     out.polyOp = state[3];
     out.coeff = state[4];
     for (uint32_t i = 0; i < 16; ++i) out.digits[i] = state[5 + i];
@@ -77,6 +62,15 @@ BigIntTopStateStruct<ValOf<X>> exec_TopExtract(X& x, Layout top) {
     for (uint32_t i = 0; i < 16; ++i) out.digits[i] = s * x.data(top[kBigIntState + 5 + i]);
   }
   return out;
+}
+
+// The row's big-integer op alone, from the selectors and the state cell without the walk: the
+// accumulation chains a row to its predecessor when it is not 0.
+template <class X>
+Fp big_int_op_of_row(X& x, Layout top) {
+  using namespace top_extract_detail;
+  ExtractMode cells = x.top_cells();
+  return selected_major(cells, top) == kBigIntArm ? cells.cell(top[kBigIntState + 3], 0) : Fp();
 }
 
 }  // namespace ornix::circuit::rv32im_v2::components

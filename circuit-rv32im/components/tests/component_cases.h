@@ -41,6 +41,9 @@ void for_each_component_case(Add&& add) {
 
   // Arguments.
   add("LookupArgU16", {77}, S{0, 1}, [](auto& x, Layout l) { exec_LookupArgU16(x, Fp(1), x.hint(input(x, 0)), l); });
+  add("LookupArgU8", {77}, S{0, 1}, [](auto& x, Layout l) { exec_LookupArgU8(x, Fp(1), x.hint(input(x, 0)), l); });
+  add("CycleArgEntry", {9}, S{0, 1}, [](auto& x, Layout l) { exec_CycleArgEntry(x, Fp(1), x.hint(input(x, 0)), l); });
+  add("NondetU16Reg", {60000}, S{1}, [](auto& x, Layout l) { exec_NondetU16Reg(x, x.hint(input(x, 0)), l); });
   add("MemoryArgEntry", {0x4400, 9, 1, 2}, S{0, 1, 2, 3, 4}, [](auto& x, Layout l) {
     exec_MemoryArgEntry(x, Fp(1), x.hint(input(x, 0)), x.hint(input(x, 1)),
                         ValU32Struct<Fp>{x.hint(input(x, 2)), x.hint(input(x, 3))}, l);
@@ -101,6 +104,7 @@ void for_each_component_case(Add&& add) {
   add("BitReg", {1}, S{}, [](auto& x, Layout l) { exec_BitReg(x, input(x, 0), l); });
   add("NondetTwitReg", {3}, S{}, [](auto& x, Layout l) { exec_NondetTwitReg(x, x.hint(input(x, 0)), l); });
   add("FakeTwitReg", {2}, S{}, [](auto& x, Layout l) { exec_FakeTwitReg(x, input(x, 0), l); });
+  add("FakeTwitBits", {2}, S{}, [](auto& x, Layout l) { exec_FakeTwitBits(x, x.hint(input(x, 0)), l); });
   add("HighNibbleBits", {0x5ABCD}, S{}, [](auto& x, Layout l) { exec_HighNibbleBits(x, input(x, 0), l); });
   add("NondetBits5", {21}, S{}, [](auto& x, Layout l) { exec_NondetBits5(x, x.hint(input(x, 0)), l); });
   add("NondetBitsU16", {0xA5A5}, S{}, [](auto& x, Layout l) { exec_NondetBitsU16(x, x.hint(input(x, 0)), l); });
@@ -130,6 +134,9 @@ void for_each_component_case(Add&& add) {
   add("MultiplyAccumulate", {0xFFFF, 0xFFFF, 0x5678, 0x1234, 0, 0x8000, 1, 0, 1}, S{}, [](auto& x, Layout l) {
     exec_MultiplyAccumulate(x, input_word(x, 0), input_word(x, 2), input_word(x, 4), input(x, 6), input(x, 7),
                             input(x, 8), l);
+  });
+  add("MultiplyU32", {0xFFFF, 0xFFFF, 0x5678, 0x1234, 1, 0}, S{}, [](auto& x, Layout l) {
+    exec_MultiplyU32(x, input_word(x, 0), input_word(x, 2), input(x, 4), input(x, 5), l);
   });
   add("BigIntState", {1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22}, S{},
       [](auto& x, Layout l) {
@@ -230,8 +237,29 @@ void for_each_component_case(Add&& add) {
     prev.mode = input(x, 3);
     exec_Poseidon1NextState(x, prev, l);
   });
+  const auto sponge_of = [](auto& x) {
+    Sponge<ValOf<std::remove_reference_t<decltype(x)>>> s;
+    for (size_t i = 0; i < 24; ++i) s[i] = input(x, i);
+    return s;
+  };
+  add("PoseidonInternalRound", sponge, S{},
+      [sponge_of](auto& x, Layout l) { exec_PoseidonInternalRound(x, x.konst(7), sponge_of(x), l); });
+  add("PoseidonInternalRounds", sponge, S{},
+      [sponge_of](auto& x, Layout l) { exec_PoseidonInternalRounds(x, sponge_of(x), l); });
+  add("PoseidonFullRoundBody", sponge, S{},
+      [sponge_of](auto& x, Layout l) { exec_PoseidonFullRoundBody(x, x.konst(5), sponge_of(x), l); });
+  add("PoseidonEntryState", {3}, S{},
+      [](auto& x, Layout l) { exec_PoseidonEntryState(x, x.konst(0), input(x, 0), l); });
+  add("PoseidonPagingState1", {0x400007}, S{},
+      [](auto& x, Layout l) { exec_PoseidonPagingState1(x, x.konst(0), input(x, 0), l); });
+  add("PoseidonPagingState2", {0x400007}, S{},
+      [](auto& x, Layout l) { exec_PoseidonPagingState2(x, x.konst(0), input(x, 0), l); });
+  add("PoseidonPagingState3", {}, S{}, [](auto& x, Layout l) { exec_PoseidonPagingState3(x, x.konst(0), l); });
+  add("PoseidonPagingState4", {0x400007}, S{},
+      [](auto& x, Layout l) { exec_PoseidonPagingState4(x, x.konst(0), input(x, 0), l); });
   add("PoseidonPagingState5", {0x400007}, S{},
       [](auto& x, Layout l) { exec_PoseidonPagingState5(x, x.konst(0), input(x, 0), l); });
+  add("PoseidonPagingState6", {}, S{}, [](auto& x, Layout l) { exec_PoseidonPagingState6(x, x.konst(0), l); });
   S sha_bits;  // checked by the SHA-256 steps that fill them
   for (size_t i = 7; i < 103; ++i) sha_bits.insert(i);
   add("ShaState", sponge, sha_bits, [](auto& x, Layout l) {

@@ -87,6 +87,21 @@ TEST(MuxDeathTest, NoSelectedArmIsABrokenInvariant) {
               "Reached unreachable mux arm");
 }
 
+TEST(InRangeTest, LowInclusiveHighExclusive) {
+  const struct {
+    uint32_t low, mid, high, want;
+  } cases[] = {{3, 3, 4, 1}, {3, 4, 4, 0}, {5, 5, 5, 0}, {0, 255, 256, 1}, {0, 256, 256, 0},
+               {0, 65535, 65536, 1}, {0, kMinusOne, 65536, 0}, {4, 3, 9, 0}};
+  for (const auto& c : cases)
+    EXPECT_EQ(inRange(Fp(c.low), Fp(c.mid), Fp(c.high)), Fp(c.want)) << c.low << " " << c.mid << " " << c.high;
+  // The words p and 2p are the canonical 0.
+  EXPECT_EQ(inRange(Fp(0), Fp::from_raw(Fp::kP), Fp(1)), Fp(1));
+}
+
+TEST(InRangeDeathTest, LowAboveHighIsABrokenInvariant) {
+  EXPECT_EXIT(inRange(Fp(5), Fp(0), Fp(4)), ::testing::ExitedWithCode(101), "low <= high");
+}
+
 // Constraint mode: every arm is a block under its selector, in arm order, and the result is
 // the sum of selector times arm value.
 TEST(MuxTest, ConstraintModeEmitsEveryArmUnderItsSelector) {

@@ -62,8 +62,15 @@ class Segment {
   const std::vector<uint32_t>& accum_cells() const { return accum_; }
   std::vector<uint32_t>& accum_cells() { return accum_; }
 
-  // The row's major arm and minor selector (every other selector 0).
+  // The row's major arm and minor selector (every other selector 0). The big-integer state
+  // and the arm's argument entries start at 0, the other cells at 1: the extraction walks the
+  // Top step over the row, and a mux whose selectors were all 0 would stop it.
   void set_arm(uint64_t row, uint32_t arm, uint32_t minor = 0) {
+    for (uint16_t col = 0; col < DATA_COLUMNS; ++col) set_data(row, col, Fp(1));
+    const ArmTerms& a = kArmTerms[arm];
+    for (const AccumTerm& t : a.terms)
+      for (uint32_t f = 0; f <= term_fields(t.kind); ++f) set_data(row, kTopLayout[a.first + t.entry + f], Fp());
+    for (uint16_t i = 0; i < 22; ++i) set_data(row, kBigIntStateColumn + i, Fp());
     for (uint16_t k = 0; k < 13; ++k) set_data(row, 1 + k, Fp(k == arm ? 1u : 0u));
     for (uint16_t m = 0; m < 8; ++m) set_data(row, kFirstMinorColumn + m, Fp(m == minor ? 1u : 0u));
   }
@@ -112,6 +119,23 @@ class Segment {
   // The rows whose accumulation checks do not all vanish on the finished buffers.
   std::vector<uint64_t> failing_rows() const { return failing_accum_rows(cells()); }
 
+  // The big-integer extraction of one row: in witness mode over the strict buffers ("" or the
+  // error text), and in constraint mode over the row's cells.
+  std::string extract(uint64_t row, BigIntTopStateStruct<Fp>& out) {
+    Run run(*this);
+    cpu::ExecContext ctx{&run.trace, run.tables.get(), row};
+    cpu::MutableBufObj data(&run.bufs[0]);
+    cpu::GlobalBufObj global(&run.bufs[2]);
+    WitnessAccumMode x(ctx, nullptr, &data, nullptr, &global);
+    try {
+      out = exec_TopExtract(x, kTopLayout);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  }
+  BigIntTopStateStruct<Fp> extract_terms(uint64_t row) const;
+
  private:
   // What one run of the kernels is lent: the four strict buffers, an empty trace, counters.
   struct Run {
@@ -144,6 +168,13 @@ inline const std::array<BigIntRow, 5> kBigIntProductRun = {{
 inline void add_bigint_product_run(Segment& s, uint64_t first) {
   for (size_t i = 0; i < kBigIntProductRun.size(); ++i)
     s.set_bigint(first + i, kBigIntProductRun[i].op, kBigIntProductRun[i].coeff, kBigIntProductRun[i].digits);
+}
+
+inline BigIntTopStateStruct<Fp> Segment::extract_terms(uint64_t row) const {
+  const AccumCells c = cells();
+  RowEvalContext e(c, row, FpExt::one());
+  ConstraintAccumMode<RowEvalContext> x(e);
+  return exec_TopExtract(x, kTopLayout);
 }
 
 }  // namespace ornix::circuit::rv32im_v2::components::testing
