@@ -5,7 +5,6 @@
 // shows the parallel run's overhead even on a busy machine. The second benchmark gives the
 // rate of the Top step alone (every cycle whose step passes, the buffers made untimed).
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <memory>
 #include <optional>
@@ -13,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/process_cpu_time.h"
 #include "binfmt/program_binary.h"
 #include "circuit-rv32im/kernels/entry.h"
 #include "circuit-rv32im/kernels/steps.h"
@@ -60,14 +60,6 @@ Fixture make_fixture() {
   f.generator = std::move(g).value();
   for (const PreflightCycle& c : f.generator.trace.cycles) f.cursors.push_back(c.txn_cursor);
   return f;
-}
-
-// User and system time of every thread of the process so far.
-double process_cpu_seconds() {
-  rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
-  return seconds(u.ru_utime) + seconds(u.ru_stime);
 }
 
 Fixture& fixture() {
