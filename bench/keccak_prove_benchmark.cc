@@ -4,7 +4,10 @@
 // second, the peak of the tracked buffers and of the resident set, and the STARK part
 // (commitments and final step) against its bound: the interpolation, low-degree extension
 // and Merkle hashing of the same matrices (code, data, accum and the check columns),
-// measured in the same run.
+// measured in the same run (its buffers come from the block cache the proof leaves). With
+// `warm` 1 an untimed proof runs first, so that the timed one also takes its buffers from the
+// block cache, as every proof after the first of a process does; minor page faults show what
+// the first touches of fresh memory cost.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -29,14 +32,17 @@ void BM_KeccakProve(benchmark::State& state) {
   KeccakProver prover;
   std::vector<ProfileEntry> profile;
   double total = 0;
-  int64_t tracked_peak = 0, resident_peak = 0;
+  int64_t tracked_peak = 0, resident_peak = 0, minor_faults = 0;
+  if (state.range(1) != 0) benchmark::DoNotOptimize(prover.prove(states, po2));
   for (auto _ : state) {
     MemoryTracker::global().reset_peak();
     reset_peak_resident();
     ProveProfile::start();
+    const int64_t faults = cpu_usage().minor_faults;
     const auto start = std::chrono::steady_clock::now();
     auto seal = prover.prove(states, po2);
     const double t = seconds_since(start);
+    minor_faults += cpu_usage().minor_faults - faults;
     profile = ProveProfile::stop();
     tracked_peak = MemoryTracker::global().peak();
     resident_peak = peak_resident_bytes();
@@ -66,8 +72,15 @@ void BM_KeccakProve(benchmark::State& state) {
   state.counters["stark_less_check_over_bound"] = bound > 0 ? (stark_s - profiled(profile, kProfileEvalCheck)) / bound : 0;
   state.counters["tracked_peak_GiB"] = static_cast<double>(tracked_peak) / (1 << 30);
   state.counters["resident_peak_GiB"] = static_cast<double>(resident_peak) / (1 << 30);
+  state.counters["minor_faults"] = static_cast<double>(minor_faults) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_KeccakProve)->ArgName("po2")->Arg(17)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeccakProve)
+    ->ArgNames({"po2", "warm"})
+    ->Args({17, 0})
+    ->Args({17, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ornix::circuit::keccak
