@@ -1,6 +1,6 @@
 // The seal checks that receipt verification dispatches to: the STARK checks of segment
-// (RV32IM) and succinct (recursion) seals. They are built with the STARK verifier; until a
-// build contains them, `default_seal_verifier` fails every seal with SealCheckUnavailable.
+// (RV32IM) and succinct (recursion) seals. A check this build does not contain fails with
+// SealCheckUnavailable.
 #pragma once
 
 #include <cstdint>

@@ -8,12 +8,13 @@
 #include <span>
 
 #include "zkp/verify/protocol_info.h"
+#include "zkp/verify/read_iop.h"
 #include "core/digest.h"
 #include "zkvm/claim/maybe_pruned.h"
 
 namespace ornix {
 
-inline constexpr ProtocolInfo kProofSystemInfo("ORNIX_STARK:v1__");
+// kProofSystemInfo is the transcript's own (read_iop.h).
 inline constexpr ProtocolInfo kRv32imCircuitInfo("RV32IM:v2rev2___");
 inline constexpr ProtocolInfo kRecursionCircuitInfo("RECURSION:rev1v1");
 

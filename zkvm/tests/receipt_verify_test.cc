@@ -152,9 +152,8 @@ TEST(ReceiptVerify, FakeReceiptsPassOnlyInDevMode) {
 TEST(ReceiptVerify, DefaultContextNeverPassesAMissingSealCheck) {
   unsetenv("ORNIX_DEV_MODE");
   const Receipt composite = receipt_of(InnerReceipt<ReceiptClaim>{two_segments()});
-  auto r = verify_receipt(composite, digest_of_byte(0x10));
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().message(), "segment seal verification is not available in this build");
+  // The segment seal check is the real one: a sample seal (version word 1) is refused.
+  EXPECT_EQ(code_of(verify_receipt(composite, digest_of_byte(0x10))), Code::InvalidReceiptFormat);
 
   // Succinct receipts are checked under the built-in control root (the sample's parameters are
   // not those); Groth16 receipts need a built-in key that does not exist yet.

@@ -1,14 +1,16 @@
 #include "zkvm/host/server/prove/local_backend.h"
 
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "zkvm/host/server/prove/keccak/prove_keccak.h"
+#include "zkvm/receipt/receipt_verify.h"
 
 namespace ornix {
 
 namespace {
 
-constexpr std::string_view kSegmentProver = "the RV32IM segment prover";
 constexpr std::string_view kRecursion = "the recursion prover";
 constexpr std::string_view kGroth16 = "the hand-over of the identity seal to the Groth16 container prover";
 
@@ -20,37 +22,6 @@ Error local_stage_missing(std::string_view stage) {
 }
 
 LocalProverBackend::LocalProverBackend(ProverOpts opts) : opts_(std::move(opts)) { opts_.dev_mode = false; }
-
-Result<ProveInfo> LocalProverBackend::prove(ExecutorEnv env, std::span<const uint8_t> image) {
-  VerifierContext ctx = VerifierContext::default_context();
-  ctx.dev_mode = opts_.dev_mode;
-  return prove_with_ctx(std::move(env), ctx, image);
-}
-
-// Executing first would only spend the guest's run before the same failure.
-Result<ProveInfo> LocalProverBackend::prove_with_ctx(ExecutorEnv, const VerifierContext&, std::span<const uint8_t>) {
-  return local_stage_missing(kSegmentProver);
-}
-
-Result<ProveInfo> LocalProverBackend::prove_session(const VerifierContext&, const Session&) {
-  return local_stage_missing(kSegmentProver);
-}
-
-Result<SegmentReceipt> LocalProverBackend::prove_segment(const VerifierContext& ctx, const SessionSegment& segment) {
-  ORNIX_ASSIGN_OR_RETURN(SegmentPreflight preflight, preflight_segment(segment));
-  return prove_preflighted_segment(ctx, std::move(preflight));
-}
-
-Result<SegmentPreflight> LocalProverBackend::preflight_segment(const SessionSegment& segment) {
-  if (segment.segment.po2 > opts_.max_segment_po2)
-    return Error("segment po2 exceeds max on ProverOpts: " + std::to_string(segment.segment.po2) + " > " +
-                 std::to_string(opts_.max_segment_po2));
-  return local_stage_missing(kSegmentProver);
-}
-
-Result<SegmentReceipt> LocalProverBackend::prove_preflighted_segment(const VerifierContext&, SegmentPreflight) {
-  return local_stage_missing(kSegmentProver);
-}
 
 Result<SuccinctReceipt<Unknown>> LocalProverBackend::prove_keccak(const ProveKeccakRequest& request) {
   return ornix::prove_keccak(request);
@@ -109,8 +80,36 @@ Result<Groth16Receipt<ReceiptClaim>> LocalProverBackend::succinct_to_groth16(con
   (void)identity;
   return local_stage_missing(kGroth16);
 }
-Result<Receipt> LocalProverBackend::compress(const ProverOpts&, const Receipt&) {
-  return local_stage_missing(kRecursion);
+Result<Receipt> LocalProverBackend::compress(const ProverOpts& opts, const Receipt& receipt) {
+  const ReceiptKind want = opts.receipt_kind;
+  auto with_inner = [&](InnerReceipt<ReceiptClaim> inner) {
+    Receipt r;
+    r.metadata.verifier_parameters = inner_verifier_parameters(inner);
+    r.inner = std::move(inner);
+    r.journal = receipt.journal;
+    return r;
+  };
+  return std::visit(
+      [&](const auto& r) -> Result<Receipt> {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, CompositeReceipt>) {
+          if (want == ReceiptKind::Composite) return receipt;
+          ORNIX_ASSIGN_OR_RETURN(SuccinctReceipt<ReceiptClaim> succinct, composite_to_succinct(r));
+          if (want == ReceiptKind::Succinct) return with_inner(InnerReceipt<ReceiptClaim>{std::move(succinct)});
+          ORNIX_ASSIGN_OR_RETURN(Groth16Receipt<ReceiptClaim> groth16, succinct_to_groth16(succinct));
+          return with_inner(InnerReceipt<ReceiptClaim>{std::move(groth16)});
+        } else if constexpr (std::is_same_v<R, SuccinctReceipt<ReceiptClaim>>) {
+          if (want != ReceiptKind::Groth16) return receipt;
+          ORNIX_ASSIGN_OR_RETURN(Groth16Receipt<ReceiptClaim> groth16, succinct_to_groth16(r));
+          return with_inner(InnerReceipt<ReceiptClaim>{std::move(groth16)});
+        } else if constexpr (std::is_same_v<R, Groth16Receipt<ReceiptClaim>>) {
+          return receipt;
+        } else {
+          if (!opts.dev_mode) return Error("dev mode must be enabled to compress fake receipts");
+          return receipt;
+        }
+      },
+      receipt.inner.kind);
 }
 
 }  // namespace ornix

@@ -1,6 +1,7 @@
-// The in-process proving pipeline. Its STARK stages (segment proving, recursion, Groth16) are
-// not part of this build yet: every operation that would need them fails with an error that
-// names the missing stage, so no receipt is ever made without a proof.
+// The in-process proving pipeline: segments are proved with the RV32IM circuit into a verified
+// composite receipt. The recursion, Keccak and Groth16 stages are not part of this build yet:
+// every operation that needs them fails with an error that names the missing stage, so no
+// receipt of another kind is ever made in their place.
 #pragma once
 
 #include <string_view>
@@ -23,6 +24,8 @@ class LocalProverBackend final : public ProverBackend {
   Result<SegmentReceipt> prove_segment(const VerifierContext& ctx, const SessionSegment& segment) override;
   // Refuses a segment above the options' largest po2 before any other work.
   Result<SegmentPreflight> preflight_segment(const SessionSegment& segment) override;
+  // prove_core, the claim decoded from the seal with the segment's own output, and the
+  // receipt's verification (failures with the context "verify segment").
   Result<SegmentReceipt> prove_preflighted_segment(const VerifierContext& ctx, SegmentPreflight preflight) override;
   Result<SuccinctReceipt<Unknown>> prove_keccak(const ProveKeccakRequest& request) override;
   Result<SuccinctReceipt<ReceiptClaim>> lift(const SegmentReceipt& segment) override;
@@ -46,6 +49,8 @@ class LocalProverBackend final : public ProverBackend {
   Result<SuccinctReceipt<ReceiptClaim>> composite_to_succinct(const CompositeReceipt& receipt) override;
   Result<SuccinctReceipt<WorkClaim>> composite_to_succinct_wkpr(const CompositeReceipt& receipt) override;
   Result<Groth16Receipt<ReceiptClaim>> succinct_to_groth16(const SuccinctReceipt<ReceiptClaim>& receipt) override;
+  // Brings a receipt to the options' kind; never decompresses, never makes a receipt of
+  // another kind than asked.
   Result<Receipt> compress(const ProverOpts& opts, const Receipt& receipt) override;
 
  private:
@@ -54,5 +59,7 @@ class LocalProverBackend final : public ProverBackend {
 
 // "local proving is not available in this build: <stage> is not built yet"
 Error local_stage_missing(std::string_view stage);
+// The refusal of a `hashfn` other than "poseidon2".
+Error unsupported_hashfn_error(std::string_view hashfn);
 
 }  // namespace ornix

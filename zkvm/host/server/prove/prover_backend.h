@@ -22,11 +22,13 @@
 namespace ornix {
 
 // The RV32IM witness of one segment, as the circuit prover's preflight makes it.
-class WitnessGenerator;
+namespace rv32im {
+struct WitnessGenerator;
+}
 
 // What preflight_segment hands to prove_preflighted_segment.
 struct SegmentPreflight {
-  std::shared_ptr<WitnessGenerator> witness;  // none in dev mode
+  std::shared_ptr<rv32im::WitnessGenerator> witness;  // none in dev mode
   std::optional<Output> output;               // a copy of the segment's output
   uint32_t index = 0;
   std::optional<rv32im::TerminateState> terminate_state;

@@ -1,0 +1,162 @@
+// The local backend's whole-run proving: the guest executed to its end with its segments
+// stored, every segment proved and self-checked in order, the last segment's claim completed
+// with the run's output, the assumptions given their receipts, and the composite receipt
+// verified and checked against the session's claim before it is returned or compressed.
+#include <map>
+#include <string>
+#include <utility>
+
+#include "zkp/core/hash/sha256.h"
+#include "zkp/core/hash/tagged_struct.h"
+#include "zkvm/claim/claim_digest.h"
+#include "zkvm/claim/claim_merge.h"
+#include "zkvm/host/server/exec/zkvm_executor.h"
+#include "zkvm/host/server/prove/local_backend.h"
+#include "zkvm/host/server/prove/session_claim.h"
+#include "zkvm/receipt/receipt_verify.h"
+
+namespace ornix {
+namespace {
+
+// The digest of a parameter set the context may lack. Succinct and Groth16 parameters exist
+// only once the recursion programs and the Groth16 setup fix their values; until then a
+// composite receipt names the zero digest in their place. Verification never compares this
+// digest with the context (only with the receipt's own metadata), so nothing passes because
+// of it.
+template <typename P>
+Digest parameters_digest_or_zero(const std::optional<P>& params) {
+  return params ? digest_of(*params) : Digest::zero();
+}
+
+// tagged_struct("ornix.CompositeReceiptVerifierParameters", segment, succinct, Groth16).
+Result<Digest> composite_parameters_digest(const VerifierContext& ctx) {
+  if (!ctx.segment_verifier_parameters) return Error("composite receipt verifier parameters missing from context");
+  const Digest downs[] = {digest_of(*ctx.segment_verifier_parameters),
+                          parameters_digest_or_zero(ctx.succinct_verifier_parameters),
+                          parameters_digest_or_zero(ctx.groth16_verifier_parameters)};
+  return tagged_struct("ornix.CompositeReceiptVerifierParameters", downs, {});
+}
+
+// The run's output: the journal pruned to its SHA-256 and every assumption as a value; absent
+// without a journal.
+MaybePruned<std::optional<Output>> session_output(const Session& session) {
+  if (!session.journal) return absent_output();
+  Assumptions assumptions;
+  for (const AssumptionUsage& a : session.assumptions)
+    assumptions.entries.push_back(MaybePruned<Assumption>::from_value(a.assumption));
+  return present_output(Output{MaybePruned<std::vector<uint8_t>>::from_digest(sha256_hash_bytes(session.journal->bytes)),
+                               MaybePruned<Assumptions>::from_value(std::move(assumptions))});
+}
+
+// Every assumption with its receipt: proven ones as they are; an unresolved one has no receipt
+// to take (the only registered receipts would be the Keccak root's, which needs the recursion
+// prover).
+Result<std::vector<InnerReceipt<Unknown>>> resolve_assumptions(const Session& session) {
+  std::vector<InnerReceipt<Unknown>> out;
+  for (const AssumptionUsage& a : session.assumptions) {
+    if (const auto* proven = std::get_if<InnerReceipt<Unknown>>(&a.receipt.entry)) {
+      out.push_back(*proven);
+      continue;
+    }
+    return Error("no receipt available for unresolved assumption: " + std::get<Assumption>(a.receipt.entry).debug_string());
+  }
+  return out;
+}
+
+Receipt receipt_new(InnerReceipt<ReceiptClaim> inner, const Session& session) {
+  Receipt r;
+  r.metadata.verifier_parameters = inner_verifier_parameters(inner);
+  r.inner = std::move(inner);
+  if (session.journal) r.journal.bytes = session.journal->bytes;
+  return r;
+}
+
+}  // namespace
+
+Result<ProveInfo> LocalProverBackend::prove(ExecutorEnv env, std::span<const uint8_t> image) {
+  VerifierContext ctx = VerifierContext::default_context();
+  ctx.dev_mode = opts_.dev_mode;
+  return prove_with_ctx(std::move(env), ctx, image);
+}
+
+Result<ProveInfo> LocalProverBackend::prove_with_ctx(ExecutorEnv env, const VerifierContext& ctx,
+                                                     std::span<const uint8_t> image) {
+  Result<Session> session = Error("no run");
+  {
+    ORNIX_ASSIGN_OR_RETURN(std::unique_ptr<ZkvmExecutor> executor, ZkvmExecutor::create(std::move(env), image));
+    session = executor->run();
+  }  // the executor's run state is released before proving
+  if (!session) return std::move(session).error();
+  return prove_session(ctx, *session);
+}
+
+Result<ProveInfo> LocalProverBackend::prove_session(const VerifierContext& ctx, const Session& session) {
+  if (opts_.hashfn != "poseidon2") return unsupported_hashfn_error(opts_.hashfn);
+
+  CompositeReceipt composite;
+  for (const auto& handle : session.segments) {
+    ORNIX_ASSIGN_OR_RETURN(SessionSegment segment, handle->load());
+    for (const auto& hook : session.segment_hooks) hook->before_segment(segment.segment);
+    ORNIX_ASSIGN_OR_RETURN(SegmentPreflight preflight, preflight_segment(segment));
+    ORNIX_ASSIGN_OR_RETURN(SegmentReceipt receipt, prove_preflighted_segment(ctx, std::move(preflight)));
+    composite.segments.push_back(std::move(receipt));
+    for (const auto& hook : session.segment_hooks) hook->after_segment(segment.segment);
+  }  // one resolved segment at a time
+  if (composite.segments.empty()) return Error("session is empty");
+
+  ReceiptClaim& last = composite.segments.back().claim;
+  auto merged = merge(last.output, session_output(session));
+  if (!merged.ok()) return merged.error().to_error().with_context("failed to merge output into final segment claim");
+  last.output = std::move(*merged);
+
+  ORNIX_ASSIGN_OR_RETURN(composite.verifier_parameters, composite_parameters_digest(ctx));
+
+  // Keccak requests are proved and folded by union into one assumption receipt; the union and
+  // the control root of its receipt are recursion programs.
+  for (const ProveKeccakRequest& request : session.pending_keccak_requests) {
+    auto keccak = prove_keccak(request);
+    if (!keccak.ok()) return std::move(keccak).error();
+  }
+  if (!session.pending_keccak_requests.empty()) return local_stage_missing("the recursion prover (Keccak union)");
+
+  ORNIX_ASSIGN_OR_RETURN(composite.assumption_receipts, resolve_assumptions(session));
+  ORNIX_ASSIGN_OR_RETURN(const ReceiptClaim session_claim, compute_session_claim(session));
+
+  VerifyStatus verified = verify_composite_integrity(composite, ctx);
+  if (!verified.ok()) return verified.error().to_error();
+  auto claim = composite_claim(composite);
+  if (!claim.ok()) return claim.error().to_error();
+  const Digest session_digest = digest_of(session_claim);
+  const Digest composite_digest = digest_of(*claim);
+  if (session_digest != composite_digest)
+    return Error("session claim: " + session_digest.to_hex() + " != composite claim: " + composite_digest.to_hex());
+
+  ProveInfo info;
+  info.stats = session_stats(session);
+  if (opts_.receipt_kind == ReceiptKind::Composite) {
+    info.receipt = receipt_new(InnerReceipt<ReceiptClaim>{std::move(composite)}, session);
+    return info;
+  }
+  if (session.work_nonce) {
+    ORNIX_ASSIGN_OR_RETURN(SuccinctReceipt<WorkClaim> work, composite_to_succinct_wkpr(composite));
+    ORNIX_ASSIGN_OR_RETURN(SuccinctReceipt<ReceiptClaim> succinct, unwrap_wkpr(work));
+    info.work_receipt = GenericReceipt<WorkClaim>(std::move(work));
+    if (opts_.receipt_kind == ReceiptKind::Succinct) {
+      info.receipt = receipt_new(InnerReceipt<ReceiptClaim>{std::move(succinct)}, session);
+      return info;
+    }
+    ORNIX_ASSIGN_OR_RETURN(Groth16Receipt<ReceiptClaim> groth16, succinct_to_groth16(succinct));
+    info.receipt = receipt_new(InnerReceipt<ReceiptClaim>{std::move(groth16)}, session);
+    return info;
+  }
+  ORNIX_ASSIGN_OR_RETURN(SuccinctReceipt<ReceiptClaim> succinct, composite_to_succinct(composite));
+  if (opts_.receipt_kind == ReceiptKind::Succinct) {
+    info.receipt = receipt_new(InnerReceipt<ReceiptClaim>{std::move(succinct)}, session);
+    return info;
+  }
+  ORNIX_ASSIGN_OR_RETURN(Groth16Receipt<ReceiptClaim> groth16, succinct_to_groth16(succinct));
+  info.receipt = receipt_new(InnerReceipt<ReceiptClaim>{std::move(groth16)}, session);
+  return info;
+}
+
+}  // namespace ornix
