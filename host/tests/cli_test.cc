@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -156,7 +157,7 @@ std::string pattern(uint64_t n) {
   return s;
 }
 
-std::string upper(std::string s) {
+[[maybe_unused]] std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
 }
@@ -333,6 +334,9 @@ std::vector<std::string> with(std::vector<std::string> lines, const std::vector<
   return lines;
 }
 
+// Real proofs without dev mode take seconds each: they are the proving build of this file
+// (ORNIX_CLI_PROVING); every other case is the fast build's.
+#ifndef ORNIX_CLI_PROVING
 TEST_F(HostCli, PatternModes) {
   const std::string h27 = sha256_hex(pattern(27));
   const Case cases[] = {
@@ -360,9 +364,7 @@ TEST_F(HostCli, ProverChoice) {
   const std::string h27 = sha256_hex(pattern(27));
   const std::string failed = "PROVE FAILED: ";
   const Case cases[] = {
-      {"without-dev-mode", {}, {}, 1, {}, {"--- 27b ---\n" + failed}},
       {"dev-mode-true", {}, {"ORNIX_DEV_MODE=TRUE"}, 0, report("27b", 27, h27)},
-      {"dev-mode-off-word", {}, {"ORNIX_DEV_MODE=on"}, 1, {}, {failed}, {kMakeWarning}},
       {"local-any-case", {}, {kDev, "ORNIX_PROVER=LOCAL"}, 0, report("27b", 27, h27)},
       {"empty-is-unset", {}, {kDev, "ORNIX_PROVER="}, 0, report("27b", 27, h27)},
       {"dev-mode-wins-over-vantor", {}, {kDev, "VANTOR_API_URL=https://x", "VANTOR_API_KEY=k"}, 0,
@@ -405,8 +407,6 @@ TEST_F(HostCli, ProveFile) {
        true},
       {"output-is-directory", {"prove-file", "{input}", "{dir}"}, {kDev}, 1,
        report("prove-file {input}", 23, "{hgood}"), {"write receipt failed: "}},
-      {"not-proved-without-dev-mode", {"prove-file", "{input}", "{dir}/out.receipt"}, {}, 1, {},
-       {"--- prove-file {input} ---\nPROVE FAILED: "}},
       {"empty-input", {"prove-file", "{root}/empty.txt", "{dir}/out.receipt"}, {kDev}, 0,
        with(report("prove-file {root}/empty.txt", 0, sha256_hex("")), {"receipt_written: {dir}/out.receipt"})},
       // Reading a FIFO or a device would block or never end: only regular files are read.
@@ -439,7 +439,6 @@ TEST_F(HostCli, ProveFile) {
   EXPECT_EQ(fs::status(link_dir / "real.receipt").permissions(), fs::perms(0640));
   EXPECT_EQ(slurp(root_ / "output-name-of-255-bytes" / std::string(255, 'r')), slurp(vars_["{good}"]));
   EXPECT_EQ(slurp(root_ / "writes-receipt" / "out.receipt"), slurp(vars_["{good}"]));
-  EXPECT_FALSE(fs::exists(root_ / "not-proved-without-dev-mode" / "out.receipt"));
   // A failed write leaves no temporary file behind.
   for (const auto& entry : fs::directory_iterator(root_ / "output-is-directory"))
     EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
@@ -564,6 +563,66 @@ TEST_F(HostCli, VantorProver) {
   EXPECT_FALSE(fs::exists(root_ / "vantor-without-dev-mode-refuses-the-fake" / "out.receipt"));
   for (const auto& r : service.requests()) EXPECT_EQ(r.headers.at("x-api-key"), "key-that-stays-secret");
 }
+
+#else
+
+// One receipt file with one change; `change` edits the decoded receipt.
+template <typename F>
+void write_changed(const fs::path& from, const fs::path& to, F change) {
+  const std::string bytes = slurp(from);
+  std::vector<uint32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), 4 * words.size());
+  auto receipt = receipt_from_words(words);
+  ASSERT_TRUE(receipt.ok());
+  change(*receipt);
+  write_receipt(to, *receipt);
+}
+
+CompositeReceipt& composite_of(Receipt& r) { return std::get<CompositeReceipt>(r.inner.kind); }
+
+TEST_F(HostCli, ProvesWithoutDevMode) {
+  const std::string h27 = sha256_hex(pattern(27));
+  const Case proving[] = {
+      {"without-dev-mode", {}, {}, 0, report("27b", 27, h27), {}, {kMakeWarning}},
+      {"dev-mode-off-word", {}, {"ORNIX_DEV_MODE=on"}, 0, report("27b", 27, h27), {}, {kMakeWarning}},
+      {"real-prove-file", {"prove-file", "{input}", "{root}/real.receipt"}, {}, 0,
+       with(report("prove-file {input}", 23, "{hgood}"), {"receipt_written: {root}/real.receipt"}), {}, {kMakeWarning}},
+  };
+  for (const auto& c : proving) check(c);
+  const fs::path real = root_ / "real.receipt";
+  ASSERT_TRUE(fs::exists(real));
+  write_changed(real, root_ / "journal.receipt", [](Receipt& r) { r.journal.bytes[0] ^= 1; });
+  write_changed(real, root_ / "claim.receipt",
+                [](Receipt& r) { composite_of(r).segments[0].claim.pre.value_if()->merkle_root.words[0] ^= 1; });
+  write_changed(real, root_ / "seal-word.receipt", [](Receipt& r) {
+    auto& seal = composite_of(r).segments[0].seal;
+    seal[seal.size() / 2] ^= 1;
+  });
+  write_changed(real, root_ / "global.receipt", [](Receipt& r) { composite_of(r).segments[0].seal[20] ^= 1; });
+  write_changed(real, root_ / "no-segment.receipt", [](Receipt& r) { composite_of(r).segments.clear(); });
+  write_changed(real, root_ / "segment-twice.receipt", [](Receipt& r) {
+    auto& segments = composite_of(r).segments;
+    segments.push_back(segments.back());
+  });
+  const std::vector<std::string> fail = {"journal: *", "image_id: {id}", "verify: FAIL *"};
+  const Case verify[] = {
+      {"real-round-trip", {"verify-file", "{root}/real.receipt", "{hgood}"}, {}, 0,
+       {"journal: {hgood}", "image_id: {id}", "verify: OK", "journal_match: true"}, {}, {kAcceptWarning}},
+      {"real-other-journal", {"verify-file", "{root}/real.receipt", std::string(64, '0')}, {}, 3,
+       {"journal: {hgood}", "image_id: {id}", "verify: OK", "journal_match: false"}},
+      {"real-journal-changed", {"verify-file", "{root}/journal.receipt", "{hgood}"}, {}, 2, fail},
+      {"real-claim-changed", {"verify-file", "{root}/claim.receipt", "{hgood}"}, {}, 2, fail},
+      {"real-seal-word-changed", {"verify-file", "{root}/seal-word.receipt", "{hgood}"}, {}, 2, fail},
+      {"real-global-changed", {"verify-file", "{root}/global.receipt", "{hgood}"}, {}, 2, fail},
+      {"real-no-segment", {"verify-file", "{root}/no-segment.receipt", "{hgood}"}, {}, 2, fail},
+      {"real-segment-twice", {"verify-file", "{root}/segment-twice.receipt", "{hgood}"}, {}, 2, fail},
+      // Dev mode changes nothing for a real receipt.
+      {"real-in-dev-mode", {"verify-file", "{root}/claim.receipt", "{hgood}"}, {kDev}, 2, fail},
+  };
+  for (const auto& c : verify) check(c);
+}
+
+#endif
 
 }  // namespace
 }  // namespace ornix

@@ -3,8 +3,10 @@
 // refused. Also the refusals that come before any proof, and compression by kind.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
+#include "zkvm/claim/claim_digest.h"
 #include "zkvm/receipt/segment_seal_check.h"
 #include "zkvm/tests/local_prove_fixture.h"
 
@@ -19,10 +21,9 @@ const SegmentReceiptVerifierParameters kParams{{}, kProofSystemInfo, kRv32imCirc
 struct FirstSegment {
   Session session;
   SessionSegment segment;
-  SegmentReceipt receipt;
 };
 
-// One run and one proof for every test of this file.
+// The run, once per process: the session with its stored segments and its first segment.
 const FirstSegment& first_segment() {
   static const FirstSegment* run = [] {
     auto* f = new FirstSegment;
@@ -33,24 +34,21 @@ const FirstSegment& first_segment() {
     }
     f->session = std::move(*s);
     Result<SessionSegment> seg = f->session.segments.at(0)->load();
-    if (!seg.ok()) {
-      ADD_FAILURE() << seg.error().to_string();
-      return f;
-    }
-    f->segment = std::move(*seg);
-    LocalProverBackend backend(ProverOpts::default_opts());
-    Result<SegmentReceipt> r = backend.prove_segment(VerifierContext::default_context(), f->segment);
-    if (!r.ok()) ADD_FAILURE() << r.error().to_string();
-    else f->receipt = std::move(*r);
+    if (!seg.ok()) ADD_FAILURE() << seg.error().to_string();
+    else f->segment = std::move(*seg);
     return f;
   }();
   return *run;
 }
 
-TEST(LocalProve, OneSegmentProvesAndVerifies) {
+// One proof, in the one test that needs it (each test runs in a process of its own).
+TEST(LocalProve, OneSegmentProvesVerifiesAndRefusesEveryChange) {
   const FirstSegment& f = first_segment();
   ASSERT_GE(f.session.segments.size(), 2u);
-  const SegmentReceipt& r = f.receipt;
+  LocalProverBackend backend(ProverOpts::default_opts());
+  Result<SegmentReceipt> proved = backend.prove_segment(VerifierContext::default_context(), f.segment);
+  ASSERT_TRUE(proved.ok()) << proved.error().to_string();
+  const SegmentReceipt& r = *proved;
   ASSERT_GT(r.seal.size(), 92u);
   EXPECT_EQ(r.seal[0], 2u);    // version
   EXPECT_EQ(r.seal[91], 13u);  // po2
@@ -66,11 +64,8 @@ TEST(LocalProve, OneSegmentProvesAndVerifies) {
   renamed.index = 7;
   renamed.verifier_parameters = Digest::zero();
   EXPECT_TRUE(verify_segment_integrity(renamed, &kParams).ok());
-}
 
-TEST(LocalProve, TamperedSegmentReceiptsAreRefused) {
-  const SegmentReceipt& good = first_segment().receipt;
-  ASSERT_GT(good.seal.size(), 92u);
+  const SegmentReceipt& good = r;
   struct Case {
     const char* name;
     void (*change)(SegmentReceipt&);
@@ -79,7 +74,8 @@ TEST(LocalProve, TamperedSegmentReceiptsAreRefused) {
   const Case cases[] = {
       {"global", [](SegmentReceipt& r) { r.seal[1 + 40] ^= 1; }, Code::ProofInvalid},
       {"stop-cycle-global", [](SegmentReceipt& r) { r.seal[1 + 53] ^= 2; }, Code::ProofInvalid},
-      {"po2", [](SegmentReceipt& r) { r.seal[91] = 14; }, Code::InvalidReceiptFormat},
+      {"po2", [](SegmentReceipt& r) { r.seal[91] = 14; }, Code::ProofInvalid},
+      {"po2-25", [](SegmentReceipt& r) { r.seal[91] = 25; }, Code::InvalidReceiptFormat},
       {"version", [](SegmentReceipt& r) { r.seal[0] = 1; }, Code::InvalidReceiptFormat},
       {"extra-word", [](SegmentReceipt& r) { r.seal.push_back(0); }, Code::InvalidReceiptFormat},
       {"short", [](SegmentReceipt& r) { r.seal.pop_back(); }, Code::InvalidReceiptFormat},
@@ -131,7 +127,11 @@ TEST(LocalProve, RefusalsBeforeAnyProof) {
 
 TEST(LocalProve, CompressionByKindNeverMakesAReceiptOfAnotherKind) {
   Receipt composite;
-  composite.inner.kind = CompositeReceipt{{first_segment().receipt}, {}, Digest::zero()};
+  // compress proves nothing here and verifies nothing: any segment receipt serves.
+  const ReceiptClaim split{MaybePruned<SystemState>::from_digest(Digest::zero()),
+                           MaybePruned<SystemState>::from_digest(Digest::zero()), ExitCode::system_split(),
+                           absent_input(), absent_output()};
+  composite.inner.kind = CompositeReceipt{{SegmentReceipt{{2, 0}, 0, "poseidon2", Digest::zero(), split}}, {}, Digest::zero()};
   composite.journal.bytes = {1, 2, 3};
   LocalProverBackend backend(ProverOpts::default_opts());
   ProverOpts opts = ProverOpts::default_opts();
