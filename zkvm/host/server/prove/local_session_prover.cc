@@ -18,9 +18,9 @@
 namespace ornix {
 namespace {
 
-// The digest of a parameter set the context may lack. Succinct and Groth16 parameters exist
-// only once the recursion programs and the Groth16 setup fix their values; until then a
-// composite receipt names the zero digest in their place. Verification never compares this
+// The digest of a parameter set the context may lack. The default context has Groth16
+// parameters only once the Groth16 setup fixes the built-in key; until then a composite
+// receipt names the zero digest in their place (and so for any set a context lacks). Verification never compares this
 // digest with the context (only with the receipt's own metadata), so nothing passes because
 // of it.
 template <typename P>
