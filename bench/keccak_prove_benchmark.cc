@@ -7,12 +7,14 @@
 // measured in the same run (its buffers come from the block cache the proof leaves). With
 // `warm` 1 an untimed proof runs first, so that the timed one also takes its buffers from the
 // block cache, as every proof after the first of a process does; minor page faults show what
-// the first touches of fresh memory cost.
+// the first touches of fresh memory cost, and the process CPU seconds of the proof what a
+// loaded machine inflates less than wall time.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <vector>
 
+#include "bench/process_cpu_time.h"
 #include "bench/prove_measure.h"
 #include "circuit-keccak/prove/keccak_circuit.h"
 #include "circuit-keccak/prove/keccak_prover.h"
@@ -33,16 +35,19 @@ void BM_KeccakProve(benchmark::State& state) {
   std::vector<ProfileEntry> profile;
   double total = 0;
   int64_t tracked_peak = 0, resident_peak = 0, minor_faults = 0;
+  double cpu_s = 0;
   if (state.range(1) != 0) benchmark::DoNotOptimize(prover.prove(states, po2));
   for (auto _ : state) {
     MemoryTracker::global().reset_peak();
     reset_peak_resident();
     ProveProfile::start();
     const int64_t faults = cpu_usage().minor_faults;
+    const double cpu = process_cpu_seconds();
     const auto start = std::chrono::steady_clock::now();
     auto seal = prover.prove(states, po2);
     const double t = seconds_since(start);
     minor_faults += cpu_usage().minor_faults - faults;
+    cpu_s += process_cpu_seconds() - cpu;
     profile = ProveProfile::stop();
     tracked_peak = MemoryTracker::global().peak();
     resident_peak = peak_resident_bytes();
@@ -72,6 +77,7 @@ void BM_KeccakProve(benchmark::State& state) {
   state.counters["stark_less_check_over_bound"] = bound > 0 ? (stark_s - profiled(profile, kProfileEvalCheck)) / bound : 0;
   state.counters["tracked_peak_GiB"] = static_cast<double>(tracked_peak) / (1 << 30);
   state.counters["resident_peak_GiB"] = static_cast<double>(resident_peak) / (1 << 30);
+  state.counters["process_cpu_s"] = cpu_s / static_cast<double>(state.iterations());
   state.counters["minor_faults"] = static_cast<double>(minor_faults) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_KeccakProve)

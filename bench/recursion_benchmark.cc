@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/process_cpu_time.h"
+#include "bench/prove_measure.h"
 #include "circuit-recursion/builder/program_builder.h"
 #include "circuit-recursion/preflight/recursion_preflight.h"
 #include "circuit-recursion/circuit/recursion_system.h"
@@ -67,12 +68,6 @@ void BM_RecursionControlId(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(control_id(p.program, suite));
 }
 BENCHMARK(BM_RecursionControlId)->Unit(benchmark::kMillisecond);
-
-double profiled(const std::vector<ProfileEntry>& entries, const char* name) {
-  for (const ProfileEntry& e : entries)
-    if (e.name == name) return e.seconds;
-  return 0;
-}
 
 // The check polynomial alone over random cells of the extended domain of a po2 12 trace.
 void BM_RecursionEvalCheck(benchmark::State& state) {
