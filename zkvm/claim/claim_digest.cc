@@ -42,6 +42,11 @@ Digest digest_of(const ReceiptClaim& claim) {
   return tagged_struct("ornix.ReceiptClaim", downs, data);
 }
 
+Digest digest_of(const UnionClaim& claim) {
+  const Digest downs[] = {claim.left, claim.right};
+  return tagged_struct("ornix.UnionClaim", downs, {});
+}
+
 Digest digest_of(const Unknown&) { fatal("a value of a claim type without values was digested"); }
 
 Digest output_digest_without_assumptions(std::span<const uint8_t> journal) {

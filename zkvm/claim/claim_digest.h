@@ -9,6 +9,7 @@
 #include "common/error.h"
 #include "core/digest.h"
 #include "zkvm/claim/receipt_claim.h"
+#include "zkvm/claim/union_claim.h"
 
 namespace ornix {
 
@@ -21,6 +22,7 @@ Digest digest_of(const Output& output);
 Digest digest_of(const std::optional<Output>& output);     // zero digest when absent
 Digest digest_of(const std::optional<ClaimInput>& input);  // always the zero digest
 Digest digest_of(const ReceiptClaim& claim);
+Digest digest_of(const UnionClaim& claim);  // tagged_struct("ornix.UnionClaim", [left, right])
 Digest digest_of(const Unknown& unknown);  // never called: Unknown has no values
 
 template <typename T>

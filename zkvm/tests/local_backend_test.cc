@@ -8,13 +8,12 @@ namespace ornix {
 namespace {
 
 TEST(LocalBackend, SuccinctToGroth16NeedsTheIdentityRunFirst) {
-  // The identity program under "poseidon_254" does not exist yet: the conversion says so and
-  // never reaches the container.
+  // The identity run refuses a receipt of another suite, so the conversion never reaches the
+  // container.
   LocalProverBackend backend(ProverOpts::default_opts());
   const auto r = backend.succinct_to_groth16(fake_succinct_receipt<ReceiptClaim>());
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().to_string().find("the recursion prover is not built yet"), std::string::npos)
-      << r.error().to_string();
+  EXPECT_EQ(r.error().to_string(), "recursion programs only supports poseidon2 hashfn; received fake");
 }
 
 }  // namespace

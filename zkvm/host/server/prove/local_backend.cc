@@ -6,6 +6,7 @@
 
 #include "zkvm/host/server/prove/keccak/prove_keccak.h"
 #include "zkvm/receipt/receipt_verify.h"
+#include "zkvm/recursion/recursion_drivers.h"
 
 namespace ornix {
 
@@ -30,17 +31,17 @@ Result<SuccinctReceipt<Unknown>> LocalProverBackend::prove_keccak(const ProveKec
 Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::lift(const SegmentReceipt&) {
   return local_stage_missing(kRecursion);
 }
-Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::join(const SuccinctReceipt<ReceiptClaim>&,
-                                                               const SuccinctReceipt<ReceiptClaim>&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::join(const SuccinctReceipt<ReceiptClaim>& a,
+                                                               const SuccinctReceipt<ReceiptClaim>& b) {
+  return ornix::join(RecursionPrograms::builtin(), a, b);
 }
-Result<SuccinctReceipt<UnionClaim>> LocalProverBackend::union_(const SuccinctReceipt<Unknown>&,
-                                                               const SuccinctReceipt<Unknown>&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<UnionClaim>> LocalProverBackend::union_(const SuccinctReceipt<Unknown>& a,
+                                                               const SuccinctReceipt<Unknown>& b) {
+  return union_receipts(RecursionPrograms::builtin(), a, b);
 }
-Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::resolve(const SuccinctReceipt<ReceiptClaim>&,
-                                                                  const SuccinctReceipt<Unknown>&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::resolve(const SuccinctReceipt<ReceiptClaim>& conditional,
+                                                                  const SuccinctReceipt<Unknown>& assumption) {
+  return ornix::resolve(RecursionPrograms::builtin(), conditional, assumption);
 }
 Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::lift_wkpr(const SegmentReceipt&) {
   return local_stage_missing(kRecursion);
@@ -64,8 +65,8 @@ Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::resolve_unwrap_wkpr(co
 Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::unwrap_wkpr(const SuccinctReceipt<WorkClaim>&) {
   return local_stage_missing(kRecursion);
 }
-Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::identity_poseidon_254(const SuccinctReceipt<ReceiptClaim>&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::identity_poseidon_254(const SuccinctReceipt<ReceiptClaim>& receipt) {
+  return prove_identity_poseidon_254(RecursionPrograms::builtin(), receipt);
 }
 Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::composite_to_succinct(const CompositeReceipt&) {
   return local_stage_missing(kRecursion);
@@ -75,7 +76,7 @@ Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::composite_to_succinct_wkp
 }
 Result<Groth16Receipt<ReceiptClaim>> LocalProverBackend::succinct_to_groth16(const SuccinctReceipt<ReceiptClaim>& receipt) {
   // The Groth16 proof wraps the seal of the identity program under "poseidon_254": that run
-  // comes first, and its failure (the recursion prover is not built yet) is the conversion's.
+  // comes first, and its failure is the conversion's.
   ORNIX_ASSIGN_OR_RETURN(const SuccinctReceipt<ReceiptClaim> identity, identity_poseidon_254(receipt));
   (void)identity;
   return local_stage_missing(kGroth16);
