@@ -36,16 +36,24 @@ class ConstraintMode {
   // The global cells are the circuit's outputs.
   Val global(uint16_t column) { return c_.output(column); }
   Val global_nondet(uint16_t column, Fp) { return global(column); }
-  void eqz(const Val& v, const char*) { block_ = c_.constrain(block_, v); }
-  void eqz_ext(const ExtLanes<Val>& v, const char*) { block_ = c_.constrain_ext(block_, v); }
+  void eqz(const Val& v, const char*) {
+    block_ = c_.constrain(block_, v);
+    ++terms_;
+  }
+  void eqz_ext(const ExtLanes<Val>& v, const char*) {
+    block_ = c_.constrain_ext(block_, v);
+    ++terms_;
+  }
 
-  // Runs `body` in a new block and adds that block to the current one under `selector`.
+  // Runs `body` in a new block and adds that block to the current one under `selector`. A
+  // block without terms adds nothing (it spans no position).
   template <class Body>
   void block(const Val& selector, Body&& body) {
     Mix outer = block_;
+    const size_t before = terms_;
     block_ = c_.mix_start();
     std::forward<Body>(body)();
-    block_ = c_.mix_if(outer, selector, block_);
+    block_ = terms_ == before ? std::move(outer) : c_.mix_if(outer, selector, block_);
   }
 
   void lookup_count(uint32_t, const Val&, const Val&) {}
@@ -71,6 +79,7 @@ class ConstraintMode {
   C& c_;
   size_t group_;
   Mix block_;
+  size_t terms_ = 0;  // terms emitted so far
 };
 
 }  // namespace ornix::circuit::rv32im_v2::components

@@ -108,10 +108,19 @@ TEST(Rv32imConstraintStructureTest, StepProgramCounts) {
   }
   EXPECT_EQ(ops[StepOp::MixStart], 1u);
   EXPECT_EQ(ops[StepOp::MixConstraint], 6205u);
+  EXPECT_EQ(ops[StepOp::MixConditional], 260u);
   EXPECT_EQ(ops[StepOp::PushGlobal], 126u);
   EXPECT_EQ(ops[StepOp::PushConst], 351u);
   EXPECT_EQ(taps_read.size(), 789u);
   EXPECT_FALSE(taps_read.count(119));  // the code column is never read
+  EXPECT_EQ(sys.program().mix_vars, 6466u);
+  EXPECT_EQ(sys.program().result, 6465u);
+  // The last step folds the last accumulation arm's block (its 15 terms are the entries just
+  // before it) into the chain.
+  const Step& last = sys.program().steps.back();
+  EXPECT_EQ(StepOp(last.op), StepOp::MixConditional);
+  EXPECT_EQ(last.a, 6449u);
+  EXPECT_EQ(last.c, 6464u);
   // Outputs in the order of their first read.
   std::vector<uint64_t> want;
   auto run = [&](uint64_t a, uint64_t b) {
