@@ -13,8 +13,9 @@
 #include "circuit-rv32im/constraints/rv32im_circuit.h"
 #include "circuit-rv32im/kernels/entry.h"
 #include "circuit-rv32im/kernels/steps.h"
+#include "circuit-rv32im/prove/hal/accum_buffers.h"
 #include "circuit-rv32im/prove/hal/witness_buffers.h"
-#include "circuit-rv32im/tests/witness_top_rig.h"
+#include "circuit-rv32im/tests/witness_accum_rig.h"
 
 namespace ornix::rv32im::testing {
 
@@ -31,48 +32,35 @@ inline std::vector<Fp> fp_of(const CpuBuffer<Fp>& b) {
   return std::vector<Fp>(r.begin(), r.end());
 }
 
-// The witness (mode 0), then the accumulation entry point under `mix`; unset cells become 0.
-inline TraceCells trace_cells(WitnessGenerator& g, const std::vector<Fp>& mix) {
+// The witness (mode 0), zeroing, then the accumulation under `mix`, as the prover runs them.
+// Data cells are marked written where the witness stored them, accum cells where they are
+// nonzero (the accumulation's zeroing leaves no other mark).
+inline TraceCells trace_cells(WitnessGenerator& g, const std::array<Fp, kMixCount>& mix) {
   TraceCells t;
   t.rows = g.rows;
-  t.mix = mix;
-  ::testing::internal::CaptureStdout();
+  t.mix.assign(mix.begin(), mix.end());
+  ::testing::internal::CaptureStdout();  // the accessors' and externs' diagnostic lines
   Result<WitnessBuffers> w = fill_witness(top_hal(), g, &cpu::step_Top, 0);
+  if (w.ok()) {
+    t.written[2].resize(g.rows * cpu::DATA_COLUMNS);
+    {
+      auto data = w->data.read_slice();
+      for (size_t i = 0; i < data.size(); ++i) t.written[2][i] = data[i].raw() != cpu::UNSET_CELL;
+    }
+    t.written[1].assign(g.rows, false);
+    top_hal().zeroize_undefined(w->global);
+    top_hal().zeroize_undefined(w->code);
+    top_hal().zeroize_undefined(w->data);
+  }
   ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(w.ok()) << w.error().to_string();
   if (!w.ok()) return t;
-  // The cells the witness wrote; then every other cell is 0, as the accumulation reads them.
-  t.written[2].resize(g.rows * cpu::DATA_COLUMNS);
-  {
-    auto data = w->data.read_slice();
-    for (size_t i = 0; i < data.size(); ++i) t.written[2][i] = data[i].raw() != cpu::UNSET_CELL;
-  }
-  t.written[1].assign(g.rows, false);
-  top_hal().zeroize_undefined(w->global);
-  top_hal().zeroize_undefined(w->code);
-  top_hal().zeroize_undefined(w->data);
-  CpuBuffer<Fp> accum = top_hal().new_elem_buffer_filled("accum", g.rows * cpu::ACCUM_COLUMNS, Fp::invalid());
-  CpuBuffer<Fp> mixes = top_hal().elem_buffer_from_slice("mix", mix);
-  {
-    auto global = w->global.write_slice();
-    auto data = w->data.write_slice();
-    auto acc = accum.write_slice();
-    auto m = mixes.write_slice();
-    cpu::RawBuffer bufs[4] = {{reinterpret_cast<uint32_t*>(data.data()), g.rows, cpu::DATA_COLUMNS, true},
-                              {reinterpret_cast<uint32_t*>(acc.data()), g.rows, cpu::ACCUM_COLUMNS, true},
-                              {reinterpret_cast<uint32_t*>(global.data()), 1, cpu::GLOBAL_COLUMNS, true},
-                              {reinterpret_cast<uint32_t*>(m.data()), 1, cpu::MIX_COLUMNS, true}};
-    PreflightTrace trace = g.trace.trace();
-    char* failure = ornix_circuit_rv32im_cpu_accum(bufs, &trace, static_cast<uint32_t>(g.trace.cycles.size()));
-    EXPECT_EQ(failure, nullptr) << failure;
-    free(failure);
-  }
-  t.groups[0] = fp_of(accum);
+  Result<AccumBuffers> a = accumulate_witness(top_hal(), g, *w, mix, kAccumSteps);
+  EXPECT_TRUE(a.ok()) << a.error().to_string();
+  if (!a.ok()) return t;
+  t.groups[0] = fp_of(a->accum);
   t.written[0].resize(t.groups[0].size());
-  for (size_t i = 0; i < t.groups[0].size(); ++i) {
-    t.written[0][i] = t.groups[0][i].raw() != cpu::UNSET_CELL;
-    if (!t.written[0][i]) t.groups[0][i] = Fp();
-  }
+  for (size_t i = 0; i < t.groups[0].size(); ++i) t.written[0][i] = t.groups[0][i] != Fp();
   t.groups[1] = fp_of(w->code);
   t.groups[2] = fp_of(w->data);
   t.global = fp_of(w->global);
@@ -120,12 +108,6 @@ class RowChecker {
   std::array<std::vector<Fp>, 3> ext_;
 };
 
-inline std::vector<Fp> random_mix(uint64_t seed) {
-  std::mt19937_64 rng(seed);
-  std::vector<Fp> mix(cpu::MIX_COLUMNS);
-  for (Fp& m : mix) m = Fp(uint32_t(rng() % Fp::kP));
-  return mix;
-}
 
 }  // namespace ornix::rv32im::testing
 
@@ -188,7 +170,7 @@ inline void expect_honest_segment(const GuestCase& c) {
   ASSERT_FALSE(g.run.segments.empty());
   Result<WitnessGenerator> gen = Rv32imProver().preflight_with(g.run.segments.front().segment, test_random_words());
   ASSERT_TRUE(gen.ok()) << gen.error().to_string();
-  const TraceCells t = trace_cells(*gen, random_mix(c.po2));
+  const TraceCells t = trace_cells(*gen, test_mix(c.po2));
   ASSERT_FALSE(t.global.empty());
   const std::vector<uint64_t> bad = RowChecker(t, FpExt(Fp(17), Fp(1234567), Fp(89), Fp(1000003))).nonzero_rows();
   for (size_t i = 0; i < bad.size() && i < 4; ++i) {
