@@ -28,15 +28,18 @@ struct Avx512 {
     const V d = _mm512_sub_epi32(a, b);
     return _mm512_min_epu32(d, _mm512_add_epi32(d, splat(kP)));
   }
-  // Montgomery product as in the AVX2 kernel.
+  // The odd lanes moved onto the even ones.
+  static V odd_to_even(V x) { return _mm512_castps_si512(_mm512_movehdup_ps(_mm512_castsi512_ps(x))); }
+  // Montgomery product as in the AVX2 kernel; the even lanes' results (in the odd halves)
+  // join the odd lanes' with one masked move.
   static V mul(V a, V b) {
     const V p = splat(kP), pinv = splat(kPInv);
     const V te = _mm512_mul_epu32(a, b);
-    const V to = _mm512_mul_epu32(_mm512_srli_epi64(a, 32), _mm512_srli_epi64(b, 32));
-    const V qe = _mm512_mul_epu32(_mm512_mul_epu32(te, pinv), p);
-    const V qo = _mm512_mul_epu32(_mm512_mul_epu32(to, pinv), p);
-    const V de = _mm512_srli_epi64(_mm512_sub_epi64(te, qe), 32);
-    const V d = _mm512_mask_blend_epi32(0xAAAA, de, _mm512_sub_epi64(to, qo));
+    const V to = _mm512_mul_epu32(odd_to_even(a), odd_to_even(b));
+    const V de = _mm512_sub_epi64(te, _mm512_mul_epu32(_mm512_mul_epu32(te, pinv), p));
+    const V dodd = _mm512_sub_epi64(to, _mm512_mul_epu32(_mm512_mul_epu32(to, pinv), p));
+    const V d = _mm512_castps_si512(
+        _mm512_mask_movehdup_ps(_mm512_castsi512_ps(dodd), 0x5555, _mm512_castsi512_ps(de)));
     return _mm512_min_epu32(d, _mm512_add_epi32(d, p));
   }
 };

@@ -19,6 +19,9 @@ using check_kernel::Instr;
 using Tape = CheckTape;
 
 constexpr uint32_t kNever = std::numeric_limits<uint32_t>::max();
+// How far group_runs looks for an instruction of the kind placed last (32 measured best of
+// 1, 8, 32 and 128: 11 % off RV32IM, 19 % off Keccak, 6 % off recursion against 1).
+constexpr size_t kGroupWindow = 32;
 
 
 bool is_ext(Tape::Kind k) { return k == Tape::kStart || k == Tape::kTerm || k == Tape::kTermExt || k == Tape::kCond; }
@@ -59,6 +62,45 @@ class SlotPool {
   std::vector<uint32_t> free_;
   uint32_t count_ = 0;
 };
+
+// The nodes of `order` regrouped so that instructions of one kind follow each other (the
+// kernels run such a run as one loop, and the dispatch is predicted): the next node is the
+// first ready one, within the next kGroupWindow unplaced ones, of the kind placed last, or
+// else the first unplaced one (always ready: its operands come before it in `order`).
+std::vector<uint32_t> group_runs(const std::vector<Tape::Node>& nodes, const std::vector<uint32_t>& order) {
+  std::vector<bool> done(nodes.size(), false);
+  std::vector<bool> taken(order.size(), false);
+  std::vector<uint32_t> out;
+  out.reserve(order.size());
+  uint32_t ops[5];
+  auto ready = [&](uint32_t id) {
+    const size_t k = operands(nodes[id], ops);
+    for (size_t j = 0; j < k; ++j)
+      if (!done[ops[j]]) return false;
+    return true;
+  };
+  size_t head = 0;
+  int last_kind = -1;
+  while (out.size() < order.size()) {
+    while (taken[head]) ++head;
+    size_t pick = head;
+    size_t seen = 0;
+    for (size_t q = head; q < order.size() && seen < kGroupWindow; ++q) {
+      if (taken[q]) continue;
+      ++seen;
+      if (int(nodes[order[q]].kind) == last_kind && ready(order[q])) {
+        pick = q;
+        break;
+      }
+    }
+    taken[pick] = true;
+    done[order[pick]] = true;
+    out.push_back(order[pick]);
+    const Tape::Kind kind = nodes[order[pick]].kind;
+    if (kind != Tape::kConst && kind != Tape::kGlobal) last_kind = int(kind);
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -116,6 +158,7 @@ CheckProgram::CheckProgram(const CheckTape& tape) {
       }
     }
   }
+  order = group_runs(nodes, order);
   std::vector<uint32_t> last(count, 0);
   for (uint32_t pos = 0; pos < order.size(); ++pos) {
     const size_t k = operands(nodes[order[pos]], ops);
@@ -142,26 +185,11 @@ CheckProgram::CheckProgram(const CheckTape& tape) {
     slot[i] = fp.take();
     splats_.push_back({slot[i], n.kind, n.kind == Tape::kConst ? n.word : n.a << 16 | n.b});
   }
-  // Taps are loaded just before their first reader.
-  std::vector<bool> loaded(count, false);
-  auto load_tap = [&](uint32_t t) {
-    const Tape::Node& n = nodes[t];
-    auto [it, fresh] = column_index.try_emplace({n.a, n.b}, uint32_t(columns_.size()));
-    if (fresh) columns_.push_back({n.a, n.b});
-    slot[t] = fp.take();
-    Instr in{};
-    in.op = check_kernel::kTap, in.dst = slot[t], in.a = it->second, in.b = 4 * n.c;
-    body_.push_back(in);
-    ext_operand_mask.push_back(0);
-    loaded[t] = true;
-  };
   for (uint32_t pos = 0; pos < order.size(); ++pos) {
     const uint32_t i = order[pos];
     const Tape::Node& n = nodes[i];
-    if (n.kind == Tape::kTap || n.kind == Tape::kConst || n.kind == Tape::kGlobal) continue;
+    if (n.kind == Tape::kConst || n.kind == Tape::kGlobal) continue;
     const size_t k = operands(n, ops);
-    for (size_t j = 0; j < k; ++j)
-      if (nodes[ops[j]].kind == Tape::kTap && !loaded[ops[j]]) load_tap(ops[j]);
     for (size_t j = 0; j < k; ++j) {
       bool repeated = false;
       for (size_t q = 0; q < j; ++q) repeated |= ops[q] == ops[j];
@@ -175,6 +203,12 @@ CheckProgram::CheckProgram(const CheckTape& tape) {
     in.dst = slot[i];
     uint8_t mask = 0;
     switch (n.kind) {
+      case Tape::kTap: {
+        auto [it, fresh] = column_index.try_emplace({n.a, n.b}, uint32_t(columns_.size()));
+        if (fresh) columns_.push_back({n.a, n.b});
+        in.op = check_kernel::kTap, in.a = it->second, in.b = 4 * n.c;
+        break;
+      }
       case Tape::kAdd:
       case Tape::kSub:
       case Tape::kMul:
