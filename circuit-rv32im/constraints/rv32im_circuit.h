@@ -23,9 +23,6 @@ struct Rv32imCircuit {
   // Equal steps shared in the recorded program: one chain start, and the blocks that begin
   // with the same checks share those terms.
   static constexpr bool kShareSteps = true;
-  // Rows per tile of the check evaluation: the step code is some thousands of terms deep, so
-  // tiles stay narrow.
-  static constexpr size_t kCheckTile = 8;
 
   static constexpr size_t kOutputCount = 90;
   static constexpr size_t kMixSize = 36;
