@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include <tbb/task_arena.h>
+
 #include "common/fatal.h"
 #include "zkp/core/hash/poseidon2.h"
 #include "zkp/hal/hal_checks.h"
@@ -19,6 +21,9 @@ using hal_detail::kElementGrain;
 using hal_detail::parallel_ranges;
 
 namespace {
+
+// Scatters of fewer index entries run on the calling thread.
+constexpr size_t kParallelScatter = size_t{1} << 16;
 
 [[noreturn]] void index_fatal(size_t index, size_t length, const char* what) {
   fatal(std::string("index out of range: the ") + what + " index is " + std::to_string(index) +
@@ -88,14 +93,22 @@ void CpuHal::scatter(const CpuBuffer<Fp>& into, std::span<const uint32_t> offset
                      std::span<const uint32_t> index, std::span<const uint32_t> values) {
   if (offsets.empty()) return;
   auto w = into.write_slice();
-  for (size_t t = 0; t + 1 < offsets.size(); ++t) {
-    for (size_t j = offsets[t]; j < offsets[t + 1]; ++j) {
-      if (j >= index.size()) index_fatal(j, index.size(), "scatter index-list");
-      if (j >= values.size()) index_fatal(j, values.size(), "scatter value-list");
-      if (index[j] >= w.size()) index_fatal(index[j], w.size(), "scatter destination");
-      w[index[j]] = Fp::from_raw(values[j]);
+  // The writes whose destination lies in [low, high), in run order.
+  auto runs_into = [&](size_t low, size_t high) {
+    for (size_t t = 0; t + 1 < offsets.size(); ++t) {
+      for (size_t j = offsets[t]; j < offsets[t + 1]; ++j) {
+        if (j >= index.size()) index_fatal(j, index.size(), "scatter index-list");
+        if (j >= values.size()) index_fatal(j, values.size(), "scatter value-list");
+        const uint32_t d = index[j];
+        if (d >= w.size()) index_fatal(d, w.size(), "scatter destination");
+        if (d >= low && d < high) w[d] = Fp::from_raw(values[j]);
+      }
     }
-  }
+  };
+  // A large scatter cuts the destination into one part per thread; each thread reads every
+  // run and writes its part's cells, so a later write to a cell still wins.
+  const size_t parts = index.size() < kParallelScatter ? 1 : size_t(tbb::this_task_arena::max_concurrency());
+  hal_detail::parallel_units(parts, [&](size_t p) { runs_into(w.size() * p / parts, w.size() * (p + 1) / parts); });
 }
 
 void CpuHal::copy_blocks_strided(const CpuBuffer<Fp>& into, std::span<const uint32_t> src,

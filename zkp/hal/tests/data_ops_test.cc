@@ -63,6 +63,24 @@ TEST_F(DataOps, Scatter) {
               std::vector<uint32_t>{1, 2});
   EXPECT_EQ(into.get_at(3).raw(), 2u);
 
+  // A scatter large enough to be cut among threads: each of 2^17 cells written twice, in
+  // runs of three writes, the later value winning wherever the cell lies.
+  {
+    const uint32_t n = 1u << 17;
+    std::vector<uint32_t> big_index, big_values, big_offsets{0};
+    for (uint32_t pass = 0; pass < 2; ++pass)
+      for (uint32_t i = 0; i < n; ++i) {
+        big_index.push_back((i * 7919u) % n);
+        big_values.push_back(pass * n + i);
+        if (big_index.size() % 3 == 0) big_offsets.push_back(static_cast<uint32_t>(big_index.size()));
+      }
+    big_offsets.push_back(static_cast<uint32_t>(big_index.size()));
+    auto big = hal.new_elem_buffer("data", n);
+    hal.scatter(big, big_offsets, big_index, big_values);
+    const std::vector<Fp> got = contents(big);
+    for (uint32_t i = 0; i < n; ++i) ASSERT_EQ(got[(i * 7919u) % n].raw(), n + i) << i;
+  }
+
   EXPECT_EXIT(hal.scatter(into, std::vector<uint32_t>{0, 4}, index, values), ExitedWithCode(101),
               HasSubstr("index out of range"));
   EXPECT_EXIT(hal.scatter(into, std::vector<uint32_t>{0, 1}, std::vector<uint32_t>{8}, values),
