@@ -163,6 +163,18 @@ Result<std::vector<NamedProgram>> generate_programs() {
       return std::move(e).with_context(std::string("generating ") + name);
     }
     out.push_back({name, std::move(*p)});
+    // The archive's order: the lifts by rising po2 after join.
+    if (std::string(name) == "join.zkr") {
+      for (size_t po2 = kLiftMinPo2; po2 <= kLiftMaxPo2; ++po2) {
+        const std::string lift = "lift_rv32im_v2_" + std::to_string(po2) + ".zkr";
+        auto l = lift_program(po2);
+        if (!l.ok()) {
+          Error e = l.error();
+          return std::move(e).with_context("generating " + lift);
+        }
+        out.push_back({lift, std::move(*l)});
+      }
+    }
   }
   return out;
 }

@@ -27,6 +27,11 @@ Result<RecursionProgram> resolve_program();
 // UnionClaim of the two assumptions.
 Result<RecursionProgram> union_program();
 
+// Input: D8(control root); the words of an RV32IM segment seal of this po2 after its version
+// word. Output words: the segment's claim. Publishes the root and the claim's digest.
+Result<RecursionProgram> lift_program(size_t po2);
+inline constexpr size_t kLiftMinPo2 = 14, kLiftMaxPo2 = 24;
+
 struct NamedProgram {
   std::string name;  // the archive entry name
   RecursionProgram program;

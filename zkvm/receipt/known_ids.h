@@ -13,6 +13,7 @@
 #include <span>
 
 #include <array>
+#include <string_view>
 
 #include "circuit-recursion/archive/builtin_control_ids.h"
 #include "core/digest.h"
@@ -20,16 +21,27 @@
 namespace ornix {
 
 namespace known_ids_detail {
+// Lifts of segments above po2 22 are in the archive but not among the allowed programs.
+constexpr bool allowed(std::string_view name) {
+  return name != "lift_rv32im_v2_23.zkr" && name != "lift_rv32im_v2_24.zkr";
+}
+constexpr size_t allowed_count() {
+  size_t n = 0;
+  for (const auto& e : recursion::kBuiltinPoseidon2ControlIds) n += allowed(e.name) ? 1 : 0;
+  return n;
+}
 inline constexpr auto kAllowed = [] {
-  std::array<Digest, std::size(recursion::kBuiltinPoseidon2ControlIds)> ids{};
-  for (size_t i = 0; i < ids.size(); ++i) ids[i] = recursion::kBuiltinPoseidon2ControlIds[i].control_id;
+  std::array<Digest, allowed_count()> ids{};
+  size_t i = 0;
+  for (const auto& e : recursion::kBuiltinPoseidon2ControlIds)
+    if (allowed(e.name)) ids[i++] = e.control_id;
   return ids;
 }();
 }  // namespace known_ids_detail
 
-// The "poseidon2" control ids of the generated recursion programs, in the archive's order: every
-// program that exists (identity, join, resolve, union); lift and the work-carrying programs are
-// not generated yet.
+// The "poseidon2" control ids of the generated recursion programs, in the archive's order,
+// without the lifts of po2 23 and 24: identity, join, the lifts of po2 14 to 22, resolve and
+// union. The work-carrying programs are not generated.
 inline constexpr size_t kAllowedRecursionControlIdCount = known_ids_detail::kAllowed.size();
 inline constexpr std::span<const Digest> kAllowedRecursionControlIds = known_ids_detail::kAllowed;
 
@@ -37,7 +49,7 @@ inline constexpr std::span<const Digest> kAllowedRecursionControlIds = known_ids
 // control root of succinct verification, the control root of Groth16 parameters and of every
 // union assumption.
 inline constexpr std::optional<Digest> kBuiltinRecursionControlRoot =
-    Digest{{0x68cd31fe, 0x1f7f0b35, 0x3b27ac79, 0x11305622, 0x3204a6cf, 0x01b6d8ce, 0x5edb106e, 0x4a58c685}};
+    Digest{{0x0216bf04, 0x1fdfb105, 0x20b5b674, 0x3643172e, 0x625d8205, 0x52a85875, 0x175237ef, 0x2e346b7b}};
 
 // Control id of the recursion program whose seal a Groth16 proof wraps: identity under
 // "poseidon_254".

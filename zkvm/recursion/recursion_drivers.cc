@@ -3,6 +3,7 @@
 #include "zkvm/claim/claim_digest.h"
 #include "zkvm/claim/claim_merge.h"
 #include "zkvm/claim/conditional_claim.h"
+#include "zkvm/receipt/receipt_verify.h"
 #include "zkvm/receipt/succinct_seal_check.h"
 
 namespace ornix {
@@ -42,6 +43,62 @@ Digest assumption_digest(const Digest& claim, const Digest& control_root) {
 }
 
 }  // namespace
+
+Result<SuccinctReceipt<ReceiptClaim>> lift(const RecursionPrograms& programs, const SegmentReceipt& segment) {
+  if (segment.hashfn != kPoseidon2)
+    return Error("recursion programs only supports poseidon2 hashfn; received " + segment.hashfn);
+  if (!hash_suite_from_name(segment.hashfn)) return Error("unsupported hash function: " + segment.hashfn);
+  ORNIX_ASSIGN_OR_RETURN(Digest root, programs.control_root());
+  const std::span<const uint32_t> seal = segment.seal;
+  if (seal.empty()) return Error("segment receipt has an empty seal");
+  if (seal[0] != 2) return Error("seal version mismatch");
+  constexpr size_t kGlobals = 90;
+  if (seal.size() < kGlobals + 2) return VerificationError::invalid_receipt_format().to_error();
+  for (size_t i = 1; i <= kGlobals; ++i)
+    if (seal[i] >= Fp::kP) return VerificationError::invalid_receipt_format().to_error();
+  const uint32_t po2 = seal[kGlobals + 1];
+  if (po2 < 14 || po2 > 24) return Error("No rv32im verifier available for po2=" + std::to_string(po2));
+  ORNIX_ASSIGN_OR_RETURN(Loaded l, load(programs, "lift_rv32im_v2_" + std::to_string(po2) + ".zkr", kPoseidon2));
+  l.prover.add_input_digest(root, recursion::DigestForm::kWords);
+  l.prover.add_words(seal.subspan(1));
+  ORNIX_ASSIGN_OR_RETURN(recursion::RecursionOutput out, l.prover.run());
+  ORNIX_ASSIGN_OR_RETURN(ReceiptClaim decoded, decode_run_claim(out));
+  ORNIX_ASSIGN_OR_RETURN(ReceiptClaim merged, merge_run_claim(decoded, segment.claim));
+  const Digest claim_digest = digest_of(merged);
+  ORNIX_ASSIGN_OR_RETURN(auto r, assemble(programs, l, std::move(out), MaybePruned<ReceiptClaim>::from_value(merged)));
+  ORNIX_TRY(verify(programs, r, claim_digest, "verify lift"));
+  return r;
+}
+
+Result<SuccinctReceipt<ReceiptClaim>> composite_to_succinct(const RecursionPrograms& programs,
+                                                            const CompositeReceipt& composite) {
+  if (composite.segments.empty()) return Error("malformed composite receipt has no continuation segment receipts");
+  ORNIX_ASSIGN_OR_RETURN(SuccinctReceipt<ReceiptClaim> acc, lift(programs, composite.segments[0]));
+  for (size_t i = 1; i < composite.segments.size(); ++i) {
+    ORNIX_ASSIGN_OR_RETURN(SuccinctReceipt<ReceiptClaim> next, lift(programs, composite.segments[i]));
+    ORNIX_ASSIGN_OR_RETURN(acc, join(programs, acc, next));
+  }
+  for (const InnerReceipt<Unknown>& assumption : composite.assumption_receipts) {
+    Result<SuccinctReceipt<Unknown>> proof = std::visit(
+        [&](const auto& r) -> Result<SuccinctReceipt<Unknown>> {
+          using R = std::decay_t<decltype(r)>;
+          if constexpr (std::is_same_v<R, SuccinctReceipt<Unknown>>) {
+            return r;
+          } else if constexpr (std::is_same_v<R, CompositeReceipt>) {
+            ORNIX_ASSIGN_OR_RETURN(SuccinctReceipt<ReceiptClaim> inner, composite_to_succinct(programs, r));
+            return into_unknown(std::move(inner));
+          } else if constexpr (std::is_same_v<R, Groth16Receipt<Unknown>>) {
+            return Error("compressing composite receipts with Groth16 receipt assumptions is not supported");
+          } else {
+            return Error("compressing composite receipts with fake receipt assumptions is not supported");
+          }
+        },
+        assumption.kind);
+    if (!proof.ok()) return proof.error();
+    ORNIX_ASSIGN_OR_RETURN(acc, resolve(programs, acc, *proof));
+  }
+  return acc;
+}
 
 Result<SuccinctReceipt<ReceiptClaim>> join(const RecursionPrograms& programs, const SuccinctReceipt<ReceiptClaim>& a,
                                            const SuccinctReceipt<ReceiptClaim>& b) {

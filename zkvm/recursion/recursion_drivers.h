@@ -9,6 +9,11 @@
 
 namespace ornix {
 
+// The segment's claim proved by the lift program of its po2.
+Result<SuccinctReceipt<ReceiptClaim>> lift(const RecursionPrograms& programs, const SegmentReceipt& segment);
+// Every segment lifted, the lifts joined in order, then each assumption resolved in order.
+Result<SuccinctReceipt<ReceiptClaim>> composite_to_succinct(const RecursionPrograms& programs,
+                                                            const CompositeReceipt& composite);
 // The receipt whose claim spans a (the earlier run) and b.
 Result<SuccinctReceipt<ReceiptClaim>> join(const RecursionPrograms& programs, const SuccinctReceipt<ReceiptClaim>& a,
                                            const SuccinctReceipt<ReceiptClaim>& b);

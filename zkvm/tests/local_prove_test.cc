@@ -127,7 +127,7 @@ TEST(LocalProve, RefusalsBeforeAnyProof) {
 
 TEST(LocalProve, CompressionByKindNeverMakesAReceiptOfAnotherKind) {
   Receipt composite;
-  // compress proves nothing here and verifies nothing: any segment receipt serves.
+  // Nothing is proved here: the segment's seal is too short to be lifted.
   const ReceiptClaim split{MaybePruned<SystemState>::from_digest(Digest::zero()),
                            MaybePruned<SystemState>::from_digest(Digest::zero()), ExitCode::system_split(),
                            absent_input(), absent_output()};
@@ -142,7 +142,7 @@ TEST(LocalProve, CompressionByKindNeverMakesAReceiptOfAnotherKind) {
     opts.receipt_kind = kind;
     Result<Receipt> r = backend.compress(opts, composite);
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().to_string().find("the recursion prover is not built yet"), std::string::npos);
+    EXPECT_EQ(r.error().to_string(), VerificationError::invalid_receipt_format().message());
   }
 
   Receipt fake;

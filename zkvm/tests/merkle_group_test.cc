@@ -98,7 +98,7 @@ TEST(BuiltinControlRoot, IsTheGroupRootOfTheAllowedIds) {
   ASSERT_TRUE(group.ok());
   ASSERT_TRUE(kBuiltinRecursionControlRoot.has_value());
   EXPECT_EQ(*kBuiltinRecursionControlRoot, group->root(*p2.hashfn)) << group->root(*p2.hashfn).debug_string();
-  EXPECT_EQ(kAllowedRecursionControlIds.size(), recursion::builtin_zkr_archive().poseidon2_ids.size());
+  EXPECT_EQ(kAllowedRecursionControlIds.size() + 2, recursion::builtin_zkr_archive().poseidon2_ids.size());
 }
 
 }  // namespace

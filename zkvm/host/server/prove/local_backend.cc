@@ -28,8 +28,8 @@ Result<SuccinctReceipt<Unknown>> LocalProverBackend::prove_keccak(const ProveKec
   return ornix::prove_keccak(request);
 }
 
-Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::lift(const SegmentReceipt&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::lift(const SegmentReceipt& segment) {
+  return ornix::lift(RecursionPrograms::builtin(), segment);
 }
 Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::join(const SuccinctReceipt<ReceiptClaim>& a,
                                                                const SuccinctReceipt<ReceiptClaim>& b) {
@@ -68,8 +68,8 @@ Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::unwrap_wkpr(const Succ
 Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::identity_poseidon_254(const SuccinctReceipt<ReceiptClaim>& receipt) {
   return prove_identity_poseidon_254(RecursionPrograms::builtin(), receipt);
 }
-Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::composite_to_succinct(const CompositeReceipt&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::composite_to_succinct(const CompositeReceipt& composite) {
+  return ornix::composite_to_succinct(RecursionPrograms::builtin(), composite);
 }
 Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::composite_to_succinct_wkpr(const CompositeReceipt&) {
   return local_stage_missing(kRecursion);
