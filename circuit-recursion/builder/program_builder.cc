@@ -194,7 +194,7 @@ Cell ProgramBuilder::permute_state(Cell state, Cell added) {
   if (added.addr != kZeroCell.addr) loads.push_back({0, run_of(added), true, false, false});
   if (state.addr != kZeroCell.addr)
     for (uint32_t g = 0; g < kP2Groups; ++g)
-      loads.push_back({g, run_of(Cell{state.addr + kP2LoadWidth * g}), false, !loads.empty(), false});
+      loads.push_back({g, run_of(Cell{static_cast<uint32_t>(state.addr + kP2LoadWidth * g)}), false, !loads.empty(), false});
   permute(loads, false, false);
   const uint32_t out = allocate(kP2Groups * kP2LoadWidth);
   for (uint32_t g = 0; g < kP2Groups; ++g) {
