@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -77,7 +78,6 @@ TEST(Rv32imConstraintStructureTest, OutermostBlocks) {
   std::vector<size_t> want = {1, 3};
   want.insert(want.end(), major.begin(), major.end());
   for (size_t p : {7773, 7776, 7779, 7782, 7786, 7789, 7792}) want.push_back(p);
-  const std::vector<size_t> sizes = {10, 14, 17, 10, 11, 20, 10, 19, 2, 7, 15};
   ASSERT_GE(blocks.size(), want.size());
   EXPECT_EQ(std::vector<size_t>(blocks.begin(), blocks.begin() + want.size()), want);
   // The output registers at 7760..7763 are terms of the outermost chain.
@@ -89,10 +89,95 @@ TEST(Rv32imConstraintStructureTest, OutermostBlocks) {
   std::vector<ShapeContext::Item> accum;
   for (const auto& it : top.items)
     if (it.block && it.start >= 7796) accum.push_back(it);
-  ASSERT_EQ(accum.size(), 13u);
-  EXPECT_EQ(accum.front().start, 7796u);
-  EXPECT_EQ(accum.back().start + accum.back().size, 7951u);
-  (void)sizes;
+  // One term per group of three argument entries and one closing copy where an arm has
+  // fewer than twenty groups: Misc (three arms) 25 entries, Mul0 37, Div0 47, Mem0 26,
+  // Mem1 29, Control0 58, ECall0 26, Poseidon0 52, Poseidon1 2, Sha0 17, BigInt0 42.
+  const std::vector<size_t> accum_sizes = {10, 10, 10, 14, 17, 10, 11, 20, 10, 19, 2, 7, 15};
+  ASSERT_EQ(accum.size(), accum_sizes.size());
+  size_t at = 7796;
+  for (size_t k = 0; k < accum.size(); ++k) {
+    EXPECT_EQ(accum[k].start, at) << k;
+    EXPECT_EQ(accum[k].size, accum_sizes[k]) << k;
+    at += accum_sizes[k];
+  }
+  EXPECT_EQ(at, 7951u);
+  // The big-integer accumulation's blocks, one per op 0..6, end where the arms' begin.
+  std::vector<size_t> bigint_sizes;
+  for (const auto& it : top.items)
+    if (it.block && it.start >= 7773 && it.start < 7796) bigint_sizes.push_back(it.size);
+  EXPECT_EQ(bigint_sizes, (std::vector<size_t>{3, 3, 3, 4, 3, 3, 4}));
+}
+
+// Which terms are identically zero: every cell, global and mix value random under two
+// assignments; a term zero under both is zero as a polynomial (but with negligible chance).
+// A constant-0 term keeps its position and its exponent.
+class ConstantZeroContext {
+ public:
+  struct Val {
+    std::array<Fp, 2> v;
+  };
+  struct Mix {
+    size_t power = 0;
+    std::vector<size_t> zeros;  // positions of the constant-0 terms, within the chain
+  };
+
+  Val tap(size_t g, size_t c, size_t b) { return random(1 + g * 0x10000 + c * 0x100 + b); }
+  Val konst(uint32_t v) { return {{Fp(v), Fp(v)}}; }
+  Val output(size_t i) { return random(0x1000000 + i); }
+  Val mix(size_t i) { return random(0x2000000 + i); }
+  Mix mix_start() { return {}; }
+  Mix constrain(Mix m, Val v) { return push(std::move(m), zero(v)); }
+  Mix constrain_ext(Mix m, const std::array<Val, 4>& l) {
+    return push(std::move(m), zero(l[0]) && zero(l[1]) && zero(l[2]) && zero(l[3]));
+  }
+  Mix mix_if(Mix outer, Val, const Mix& inner) {
+    for (size_t p : inner.zeros) outer.zeros.push_back(outer.power + p);
+    outer.power += inner.power;
+    return outer;
+  }
+  // Exponents at which some term is not constant 0.
+  const std::set<size_t>& live_exponents() const { return live_; }
+
+ private:
+  static Val random(uint64_t key) {
+    std::mt19937_64 rng(key);
+    return {{Fp(uint32_t(rng() % Fp::kP)), Fp(uint32_t(rng() % Fp::kP))}};
+  }
+  static bool zero(const Val& v) { return v.v[0] == Fp() && v.v[1] == Fp(); }
+  Mix push(Mix m, bool zero) {
+    if (zero)
+      m.zeros.push_back(m.power);
+    else
+      live_.insert(m.power);
+    ++m.power;
+    return m;
+  }
+  std::set<size_t> live_;
+};
+
+ConstantZeroContext::Val operator+(ConstantZeroContext::Val a, ConstantZeroContext::Val b) {
+  return {{a.v[0] + b.v[0], a.v[1] + b.v[1]}};
+}
+ConstantZeroContext::Val operator-(ConstantZeroContext::Val a, ConstantZeroContext::Val b) {
+  return {{a.v[0] - b.v[0], a.v[1] - b.v[1]}};
+}
+ConstantZeroContext::Val operator*(ConstantZeroContext::Val a, ConstantZeroContext::Val b) {
+  return {{a.v[0] * b.v[0], a.v[1] * b.v[1]}};
+}
+
+TEST(Rv32imConstraintStructureTest, ConstantZeroTerms) {
+  ConstantZeroContext c;
+  const ConstantZeroContext::Mix top = Rv32imCircuit{}.constraints(c);
+  const std::set<size_t> zeros(top.zeros.begin(), top.zeros.end());
+  // Misc0's item 17 (a memory entry whose two addresses share one column) and the memory
+  // entries of its group closings (items 382 and 405); the closing memory entries of Mem0
+  // (its item 139) and of Mem1 (items 99 and 156).
+  for (size_t p : {29 + 17, 29 + 382, 29 + 405, 2301 + 139, 2452 + 99, 2452 + 156}) EXPECT_TRUE(zeros.count(p)) << p;
+  // Exponent 382 is in the table, but only constant-0 terms stand at it.
+  EXPECT_FALSE(c.live_exponents().count(382));
+  ShapeContext shape;
+  outermost(shape);
+  EXPECT_TRUE(shape.exponents().count(382));
 }
 
 TEST(Rv32imConstraintStructureTest, StepProgramCounts) {

@@ -1,6 +1,7 @@
 // The agreement a circuit's compiled check program owes the verifier: on random cells of a
 // small extended domain, every kernel the processor runs gives, at every row, the recorded
-// step program's value (poly_ext_eval at that row's taps) times 1 / (x^n - 1).
+// step program's value (poly_ext_eval at that row's taps) times 1 / (x^n - 1); the row
+// evaluation gives that value itself.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,6 +47,10 @@ void expect_check_program_matches_step_program(const System& system, size_t po2,
   }
 
   const Fp* cols[3] = {cells[0].data(), cells[1].data(), cells[2].data()};
+  // The row evaluation (the constraint code over one row's cells) at a few rows.
+  const std::vector<FpExt> pows = system.mix_powers(poly_mix);
+  for (size_t row : {size_t{0}, size_t{1}, domain / 2 + 3, domain - 1})
+    EXPECT_EQ(system.eval_row(cols, domain, row, outputs.data(), mix.data(), pows.data()), want[row]) << "row " << row;
   for (CheckKernel kernel : available_check_kernels()) {
     std::vector<Fp> got(4 * domain);
     system.check_program().eval(cols, domain, outputs.data(), mix.data(), poly_mix, inv_zeroed, got.data(), kernel);
