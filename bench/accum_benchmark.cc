@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/process_cpu_time.h"
 #include "circuit-rv32im/components/accum/arm_accum.h"
 #include "circuit-rv32im/kernels/accum_phases.h"
 #include "circuit-rv32im/kernels/steps.h"
@@ -76,13 +77,21 @@ Segment& segment() {
 // Argument: chunks (0 = one per kernel worker, 1 = one thread).
 void BM_AccumulatePo2_20(benchmark::State& state) {
   Segment& s = segment();
+  double cpu_seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     std::fill(s.accum.begin(), s.accum.end(), UNSET_CELL);
+    const double cpu_before = process_cpu_seconds();
     state.ResumeTiming();
     s.accumulate(static_cast<uint64_t>(state.range(0)));
+    state.PauseTiming();
+    cpu_seconds += process_cpu_seconds() - cpu_before;
+    state.ResumeTiming();
   }
   state.counters["rows/s"] = benchmark::Counter(double(kRows), benchmark::Counter::kIsIterationInvariantRate);
+  // The processor time of all threads per run (the wall time of the parallel run depends on
+  // the machine's other load).
+  state.counters["cpu_s"] = benchmark::Counter(cpu_seconds, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_AccumulatePo2_20)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

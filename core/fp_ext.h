@@ -33,13 +33,19 @@ class FpExt {
   }
   constexpr FpExt operator-() const { return {-c_[0], -c_[1], -c_[2], -c_[3]}; }
   constexpr FpExt operator*(Fp b) const { return {c_[0] * b, c_[1] * b, c_[2] * b, c_[3] * b}; }
+  // Each lane's products are summed as words before one reduction: below p^2 each, at most
+  // four sum below 2^64, and one subtraction of p * 2^32 brings the sum into the reduction's
+  // range (t < p * 2^32).
   constexpr FpExt operator*(const FpExt& b) const {
-    const auto& a = c_;
-    const auto& y = b.c_;
-    return {a[0] * y[0] + kNBeta * (a[1] * y[3] + a[2] * y[2] + a[3] * y[1]),
-            a[0] * y[1] + a[1] * y[0] + kNBeta * (a[2] * y[3] + a[3] * y[2]),
-            a[0] * y[2] + a[1] * y[1] + a[2] * y[0] + kNBeta * (a[3] * y[3]),
-            a[0] * y[3] + a[1] * y[2] + a[2] * y[1] + a[3] * y[0]};
+    const uint64_t a0 = c_[0].raw(), a1 = c_[1].raw(), a2 = c_[2].raw(), a3 = c_[3].raw();
+    const uint64_t y0 = b.c_[0].raw(), y1 = b.c_[1].raw(), y2 = b.c_[2].raw(), y3 = b.c_[3].raw();
+    const uint64_t nb = kNBeta.raw();
+    const uint64_t s0 = reduce_sum(a1 * y3 + a2 * y2 + a3 * y1);
+    const uint64_t s1 = reduce_sum(a2 * y3 + a3 * y2);
+    const uint64_t s2 = reduce_sum(a3 * y3);
+    return {Fp::from_raw(reduce_sum(a0 * y0 + nb * s0)), Fp::from_raw(reduce_sum(a0 * y1 + a1 * y0 + nb * s1)),
+            Fp::from_raw(reduce_sum(a0 * y2 + a1 * y1 + a2 * y0 + nb * s2)),
+            Fp::from_raw(reduce_sum(a0 * y3 + a1 * y2 + a2 * y1 + a3 * y0))};
   }
   constexpr FpExt& operator+=(const FpExt& b) { return *this = *this + b; }
   constexpr FpExt& operator-=(const FpExt& b) { return *this = *this - b; }
@@ -74,6 +80,10 @@ class FpExt {
   std::string to_string() const;
 
  private:
+  static constexpr uint64_t kPShifted = uint64_t{Fp::kP} << 32;
+  // The Montgomery reduction of a sum of at most four products of reduced words.
+  static constexpr uint32_t reduce_sum(uint64_t t) { return Fp::reduce(t >= kPShifted ? t - kPShifted : t); }
+
   std::array<Fp, 4> c_{};
 };
 

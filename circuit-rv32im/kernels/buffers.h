@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "circuit-rv32im/prove/witgen/preflight_trace.h"
+#include "common/fatal.h"
 #include "core/fp.h"
 #include "core/fp_ext.h"
 
@@ -52,6 +53,25 @@ struct ExecContext {
   uint64_t cycle = 0;  // the cycle or row being computed
 };
 
+// The accessors' failures: print the diagnostic line, then throw "Read of unset value" or
+// "Inconsistent set".
+[[noreturn]] void unset_read(uint64_t row, uint64_t col);
+[[noreturn]] void inconsistent_set(const char* label, uint64_t row, uint64_t col, Val val, uint32_t current);
+
+// A cell's value, refusing an unset one while checked.
+inline Val read_cell(const RawBuffer& b, uint64_t row, uint64_t col) {
+  const uint32_t v = b.buf[col * b.rows + row];
+  if (v == UNSET_CELL && b.checked) unset_read(row, col);
+  return Val::from_raw(v);
+}
+
+// Cells are write-once while checked: the same value may be stored again, another may not.
+inline void write_cell(RawBuffer& b, uint64_t row, uint64_t col, Val val, const char* label) {
+  uint32_t& c = b.buf[col * b.rows + row];
+  if (c != UNSET_CELL && c != val.raw() && b.checked) inconsistent_set(label, row, col, val, c);
+  c = val.raw();
+}
+
 class BufferObj {
  public:
   virtual ~BufferObj() = default;
@@ -64,8 +84,12 @@ class BufferObj {
 class MutableBufObj final : public BufferObj {
  public:
   MutableBufObj(RawBuffer* buf, uint64_t limit = 0) : buf_(buf), limit_(limit) {}
-  Val load(ExecContext& ctx, uint64_t col, uint64_t back) override;
-  void store(ExecContext& ctx, uint64_t col, Val val) override;
+  Val load(ExecContext& ctx, uint64_t col, uint64_t back) override {
+    if (limit_ != 0 && col > limit_ && back != 0) return Val();
+    const uint64_t row = back <= ctx.cycle ? ctx.cycle - back : (ctx.cycle + buf_->rows - back) % buf_->rows;
+    return read_cell(*buf_, row, col);
+  }
+  void store(ExecContext& ctx, uint64_t col, Val val) override { write_cell(*buf_, ctx.cycle, col, val, "set"); }
 
  private:
   RawBuffer* buf_;
@@ -76,8 +100,11 @@ class MutableBufObj final : public BufferObj {
 class GlobalBufObj final : public BufferObj {
  public:
   explicit GlobalBufObj(RawBuffer* buf) : buf_(buf) {}
-  Val load(ExecContext& ctx, uint64_t col, uint64_t back) override;
-  void store(ExecContext& ctx, uint64_t col, Val val) override;
+  Val load(ExecContext&, uint64_t col, uint64_t back) override {
+    ORNIX_CHECK(back == 0, "back == 0");
+    return read_cell(*buf_, 0, col);
+  }
+  void store(ExecContext&, uint64_t col, Val val) override { write_cell(*buf_, 0, col, val, "setGlobal"); }
 
  private:
   RawBuffer* buf_;

@@ -64,6 +64,26 @@ TEST(FpExtTest, MultiplyWrapsWithMinusEleven) {
   EXPECT_EQ(prod[3], Fp());
 }
 
+// The product of lanes reduced once per sum, against the product written with one reduction
+// per base-field product, for random lanes and for the largest ones.
+TEST(FpExtTest, ProductMatchesTheBaseFieldFormula) {
+  auto reference = [](const FpExt& a, const FpExt& y) {
+    return FpExt(a[0] * y[0] + FpExt::kNBeta * (a[1] * y[3] + a[2] * y[2] + a[3] * y[1]),
+                 a[0] * y[1] + a[1] * y[0] + FpExt::kNBeta * (a[2] * y[3] + a[3] * y[2]),
+                 a[0] * y[2] + a[1] * y[1] + a[2] * y[0] + FpExt::kNBeta * (a[3] * y[3]),
+                 a[0] * y[3] + a[1] * y[2] + a[2] * y[1] + a[3] * y[0]);
+  };
+  const Fp top = Fp::from_raw(Fp::kP - 1);  // the largest reduced word
+  const FpExt high(top, top, top, top);
+  EXPECT_EQ(high * high, reference(high, high));
+  std::mt19937 rng(5);
+  auto lane = [&] { return rng() % 4 == 0 ? top : Fp::from_raw(rng() % Fp::kP); };
+  for (int i = 0; i < 20000; ++i) {
+    const FpExt a(lane(), lane(), lane(), lane()), b(lane(), lane(), lane(), lane());
+    ASSERT_EQ(a * b, reference(a, b)) << a.to_string() << " " << b.to_string();
+  }
+}
+
 TEST(FpExtTest, InverseAndSharedProduct) {
   std::mt19937 rng(11);
   auto rand_ext = [&] {

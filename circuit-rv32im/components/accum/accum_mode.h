@@ -16,18 +16,25 @@ namespace ornix::circuit::rv32im_v2::components {
 
 class WitnessAccumMode : public WitnessMode {
  public:
-  WitnessAccumMode(cpu::ExecContext& ctx, cpu::BufferObj* accum, cpu::BufferObj* data, cpu::BufferObj* mix,
-                   cpu::BufferObj* global = nullptr)
-      : WitnessMode(ctx, accum, global), top_data_(data), mix_(mix) {}
+  WitnessAccumMode(cpu::ExecContext& ctx, cpu::MutableBufObj* accum, cpu::MutableBufObj* data, cpu::GlobalBufObj* mix,
+                   cpu::GlobalBufObj* global = nullptr)
+      : WitnessMode(ctx, accum, global), accum_(accum), top_data_(data), mix_(mix) {}
 
+  // The accumulation cells, through the concrete accessors (calls the compiler can inline).
+  Val cell(uint16_t column, uint64_t back) { return accum_->load(ctx_, column, back); }
+  Val nondet(uint16_t column, Fp value) {
+    accum_->store(ctx_, column, value);
+    return accum_->load(ctx_, column, 0);
+  }
   Val data(uint16_t column, uint64_t back = 0) { return top_data_->load(ctx_, column, back); }
   Val mix(uint16_t cell) { return mix_->load(ctx_, cell, 0); }
   // The row's data and global cells as the Top step's walk reads them.
   ExtractMode top_cells() { return ExtractMode(ctx_, top_data_, global_); }
 
  private:
-  cpu::BufferObj* top_data_;
-  cpu::BufferObj* mix_;
+  cpu::MutableBufObj* accum_;
+  cpu::MutableBufObj* top_data_;
+  cpu::GlobalBufObj* mix_;
 };
 
 template <class C>

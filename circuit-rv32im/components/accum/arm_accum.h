@@ -92,15 +92,6 @@ GroupProducts<X> group_products(X& x, const ExtOf<X>* d, size_t k) {
   return p;
 }
 
-// sum_i c_i * prod_{j != i} d_j: the group's fractions over the common denominator.
-template <class X>
-ExtOf<X> group_numerator(X& x, const GroupProducts<X>& p, const ValOf<X>* c, size_t k) {
-  if (k == 1) return {c[0], x.konst(0), x.konst(0), x.konst(0)};
-  ExtOf<X> n = ext_scale(c[0], p.others[0]);
-  for (size_t i = 1; i < k; ++i) n = ext_add(n, ext_scale(c[i], p.others[i]));
-  return n;
-}
-
 // (cur - prev) * d1 * ... * dk - sum_i c_i * prod_{j != i} d_j, for one to three terms.
 template <class X>
 ExtOf<X> group_check(X& x, const ExtOf<X>& diff, const GroupProducts<X>& p, const ValOf<X>* c, size_t k) {
@@ -110,16 +101,72 @@ ExtOf<X> group_check(X& x, const ExtOf<X>& diff, const GroupProducts<X>& p, cons
   return v;
 }
 
-// Witness mode: the sum of the group's terms c_i / d_i, a zero denominator giving a zero term.
-// One inversion of the product serves the whole group unless that product is zero.
+// Witness mode: a row's groups at once. Each group's fractions c_i / d_i are summed over the
+// group's product of denominators, and the products of all the row's groups are inverted
+// together (one inversion per row). A group whose product is zero takes its terms one by one,
+// a zero denominator giving a zero term. Each stored slot is the chain's value after its
+// group, so a group's check holds by construction when its product is invertible; it is
+// evaluated only when it is not (and then fails unless the group's fractions vanish).
 template <class X>
-FpExt group_sum(const ExtOf<X>* d, const ValOf<X>* c, size_t k, const GroupProducts<X>& p,
-                const ExtOf<X>& numerator) {
-  const FpExt all = to_fp_ext(p.all);
-  if (all != FpExt()) return to_fp_ext(numerator) * all.inv();
-  FpExt sum;
-  for (size_t i = 0; i < k; ++i) sum += to_fp_ext(d[i]).inv() * c[i];
-  return sum;
+void arm_accum_witness(X& x, const AccumMix<Fp>& lanes, Layout arm, std::span<const AccumTerm> terms, Layout accum) {
+  static constexpr uint8_t kFieldMix[4][4] = {{0}, {1}, {2, 3, 4, 5}, {6}};  // by TermKind
+  const size_t n = terms.size();
+  const size_t groups = (n + 2) / 3;
+  std::array<FpExt, 8> mix;
+  for (size_t k = 0; k < 8; ++k) mix[k] = to_fp_ext(lanes[k]);
+  auto denominator = [&](const AccumTerm& t) {
+    FpExt d = mix[7];
+    const uint8_t* m = kFieldMix[static_cast<size_t>(t.kind)];
+    for (uint32_t f = 0; f < term_fields(t.kind); ++f) d += mix[m[f]] * x.data(column(arm, t.entry + 1 + f));
+    return d;
+  };
+  auto count = [&](const AccumTerm& t) { return x.data(column(arm, t.entry)); };
+  std::array<FpExt, kAccumSlots> product, numerator, prefix;
+  FpExt acc = FpExt::one();
+  for (size_t g = 0; g < groups; ++g) {
+    const AccumTerm* t = &terms[3 * g];
+    const size_t k = std::min<size_t>(3, n - 3 * g);
+    const FpExt d0 = denominator(t[0]);
+    if (k == 1) {
+      product[g] = d0;
+      numerator[g] = FpExt(count(t[0]));
+    } else {
+      const FpExt d1 = denominator(t[1]);
+      product[g] = d0 * d1;
+      numerator[g] = d1 * count(t[0]) + d0 * count(t[1]);
+      if (k == 3) {
+        const FpExt d2 = denominator(t[2]);
+        numerator[g] = numerator[g] * d2 + product[g] * count(t[2]);
+        product[g] *= d2;
+      }
+    }
+    prefix[g] = acc;
+    if (product[g] != FpExt()) acc *= product[g];
+  }
+  FpExt inv = acc.inv();  // of the product of every nonzero group product
+  std::array<FpExt, kAccumSlots> sum;
+  for (size_t g = groups; g-- > 0;) {
+    if (product[g] == FpExt()) continue;
+    sum[g] = numerator[g] * (inv * prefix[g]);
+    inv *= product[g];
+  }
+  FpExt running = to_fp_ext(back_ExtReg(x, 1, accum + kAccumTotalEntry));
+  for (size_t g = 0; g < groups; ++g) {
+    const bool invertible = product[g] != FpExt();
+    if (!invertible) {
+      const size_t k = std::min<size_t>(3, n - 3 * g);
+      for (size_t i = 0; i < k; ++i) sum[g] += denominator(terms[3 * g + i]).inv() * count(terms[3 * g + i]);
+    }
+    running += sum[g];
+    (void)exec_NondetExtReg(x, to_lanes(running), accum + kAccumSlotEntry + g);
+    // The check (cur - prev) * product - numerator, with a zero product.
+    if (!invertible) x.eqz_ext(to_lanes(FpExt() - numerator[g]), kAccumGroupLoc);
+  }
+  if (groups < kAccumSlots) {
+    const FpExt total = to_fp_ext(exec_NondetExtReg(x, to_lanes(running), accum + kAccumTotalEntry));
+    const FpExt last = to_fp_ext(back_ExtReg(x, 0, accum + kAccumSlotEntry + groups - 1));
+    x.eqz_ext(to_lanes(total - last), kAccumTotalLoc);
+  }
 }
 
 }  // namespace arm_accum_detail
@@ -142,26 +189,25 @@ void exec_ArmAccum(X& x, const AccumMix<ValOf<X>>& mix, Layout arm, std::span<co
   const size_t n = terms.size();
   const size_t groups = (n + 2) / 3;
   if (groups > kAccumSlots) fatal("an accumulation arm with more than twenty groups");
-  FpExt running;  // witness mode: the chain's value after the terms so far
-  for (size_t g = 0; g < groups; ++g) {
-    const size_t first = 3 * g;
-    const size_t k = std::min<size_t>(3, n - first);
-    E d[3];
-    for (size_t i = 0; i < k; ++i) d[i] = denominator(x, mix, arm, terms[first + i]);
-    const GroupProducts<X> p = group_products(x, d, k);
-    ValOf<X> c[3];
-    if constexpr (X::kWitness) {
+  if constexpr (X::kWitness) {
+    return arm_accum_witness(x, mix, arm, terms, accum);
+  } else {
+    for (size_t g = 0; g < groups; ++g) {
+      const size_t first = 3 * g;
+      const size_t k = std::min<size_t>(3, n - first);
+      E d[3];
+      for (size_t i = 0; i < k; ++i) d[i] = denominator(x, mix, arm, terms[first + i]);
+      const GroupProducts<X> p = group_products(x, d, k);
+      const E cur = exec_NondetExtReg(x, ExtLanes<Fp>{}, accum + kAccumSlotEntry + g);
+      const E prev =
+          g == 0 ? back_ExtReg(x, 1, accum + kAccumTotalEntry) : back_ExtReg(x, 0, accum + kAccumSlotEntry + g - 1);
+      ValOf<X> c[3];
       for (size_t i = 0; i < k; ++i) c[i] = x.data(column(arm, terms[first + i].entry));
-      if (g == 0) running = to_fp_ext(back_ExtReg(x, 1, accum + kAccumTotalEntry));
-      running += group_sum(d, c, k, p, group_numerator(x, p, c, k));
+      x.eqz_ext(group_check(x, ext_sub(cur, prev), p, c, k), kAccumGroupLoc);
     }
-    const E cur = exec_NondetExtReg(x, to_lanes(running), accum + kAccumSlotEntry + g);
-    const E prev = g == 0 ? back_ExtReg(x, 1, accum + kAccumTotalEntry) : back_ExtReg(x, 0, accum + kAccumSlotEntry + g - 1);
-    for (size_t i = 0; i < k; ++i) c[i] = x.data(column(arm, terms[first + i].entry));
-    x.eqz_ext(group_check(x, ext_sub(cur, prev), p, c, k), kAccumGroupLoc);
   }
   if (groups < kAccumSlots) {
-    const E total = exec_NondetExtReg(x, to_lanes(running), accum + kAccumTotalEntry);
+    const E total = exec_NondetExtReg(x, ExtLanes<Fp>{}, accum + kAccumTotalEntry);
     const E last = back_ExtReg(x, 0, accum + kAccumSlotEntry + groups - 1);
     x.eqz_ext(ext_sub(total, last), kAccumTotalLoc);
   }
