@@ -2,10 +2,13 @@
 // programs, packs them as the program archive and writes their control ids under each suite
 // as C++ tables. The build runs it; the ids are committed, and a test compares a fresh
 // generation with them.
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "circuit-recursion/gen/programs.h"
@@ -25,6 +28,11 @@ std::string digest_literal(const Digest& d) {
   }
   return s + "}}";
 }
+
+struct NamedProgramRef {
+  const std::string* name;
+  const RecursionProgram* program;
+};
 
 struct Table {
   const char* array;
@@ -58,13 +66,31 @@ int run(const char* zip_path, const char* ids_path) {
   const Table tables[] = {{"kBuiltinSha256ControlIds", "sha-256", false},
                           {"kBuiltinPoseidon2ControlIds", "poseidon2", false},
                           {"kBuiltinPoseidon254ControlIds", "poseidon_254", true}};
+  // The commitments are independent: a few run at a time, each on its own thread.
+  struct Job {
+    const Table* table;
+    const NamedProgramRef* program;
+    Digest id;
+  };
+  std::vector<NamedProgramRef> refs;
+  for (const auto& p : *programs) refs.push_back({&p.name, &p.program});
+  std::vector<Job> jobs;
+  for (const Table& t : tables)
+    for (const NamedProgramRef& r : refs)
+      if (!t.identity_only || *r.name == "identity.zkr") jobs.push_back({&t, &r, {}});
+  std::atomic<size_t> next{0};
+  auto worker = [&] {
+    for (size_t j; (j = next.fetch_add(1)) < jobs.size();)
+      jobs[j].id = control_id(*jobs[j].program->program, *hash_suite_by_name(jobs[j].table->suite));
+  };
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency() / 2, 1, 4);
+  std::vector<std::thread> pool;
+  for (size_t i = 0; i < threads; ++i) pool.emplace_back(worker);
+  for (auto& th : pool) th.join();
   for (const Table& t : tables) {
-    const HashSuite suite = *hash_suite_by_name(t.suite);
     out += std::string("inline constexpr ControlIdEntry ") + t.array + "[] = {\n";
-    for (const auto& p : *programs) {
-      if (t.identity_only && p.name != "identity.zkr") continue;
-      out += "    {\"" + p.name + "\", " + digest_literal(control_id(p.program, suite)) + "},\n";
-    }
+    for (const Job& j : jobs)
+      if (j.table == &t) out += "    {\"" + *j.program->name + "\", " + digest_literal(j.id) + "},\n";
     out += "};\n";
   }
   std::ofstream(ids_path) << out;
