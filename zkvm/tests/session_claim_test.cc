@@ -90,15 +90,20 @@ TEST(SessionClaim, SplitAndLimitSessionsMayCarryNothing) {
   EXPECT_EQ(c->output, absent_output());
 }
 
-TEST(SessionClaim, KeccakRequestsNeedTheKeccakControlRoot) {
+// The Keccak root assumption (its claim under the built-in Keccak control root) leaves the
+// list, every copy of it; the same claim under another root stays.
+TEST(SessionClaim, KeccakRootAssumptionLeavesTheList) {
   Session s = session_with(ExitCode::halted(0), std::vector<uint8_t>{1});
-  s.pending_keccak_requests.push_back(ProveKeccakRequest{Digest::zero(), 17, Digest::zero(), {KeccakState{}}});
+  const ProveKeccakRequest request{Digest::zero(), 17, Digest::zero(), {KeccakState{}}};
+  s.pending_keccak_requests.push_back(request);
+  const Assumption root{keccak_claim_digest(request), *kBuiltinKeccakControlRoot};
+  const Assumption other_root{root.claim, Digest{{1, 0, 0, 0, 0, 0, 0, 0}}};
+  for (const Assumption& a : {root, other_root, root}) s.assumptions.push_back(AssumptionUsage{a, AssumptionReceipt{a}});
   auto claim = compute_session_claim(s);
-  if (kBuiltinKeccakControlRoot) GTEST_SKIP() << "the Keccak control root is defined";
-  ASSERT_FALSE(claim.ok());
-  EXPECT_EQ(claim.error().to_string(),
-            "failed to compute unresolved_assumptions: failed to compute keccak root assumption: the built-in "
-            "Keccak control root is not defined in this build");
+  ASSERT_TRUE(claim.ok()) << claim.error().to_string();
+  const auto& entries = (*claim->output.value_if())->assumptions.value_if()->entries;
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(*entries[0].value_if(), other_root);
 
   // Without a journal the requests are not looked at.
   s.journal.reset();

@@ -15,10 +15,11 @@
 
 namespace ornix {
 
-// The control root under which the guest registers its Keccak assumptions. It is fixed by the
-// Keccak recursion programs, which do not exist yet; until then a run with Keccak requests has
-// no claim (an error names the missing value).
-inline constexpr std::optional<Digest> kBuiltinKeccakControlRoot = std::nullopt;
+// The control root under which the guest registers its Keccak assumptions: the Merkle group
+// root ("poseidon2") of the Keccak lift programs' control ids, which a test recomputes from the
+// committed table.
+inline constexpr std::optional<Digest> kBuiltinKeccakControlRoot =
+    Digest{{0x0e985359, 0x3c74b085, 0x2486096b, 0x1f791c5f, 0x10cdfdc0, 0x3018c12a, 0x6d0c349e, 0x2a99a468}};
 
 // Peaks of equal height merge; the root folds the peaks oldest first. `merge(into, other)`
 // replaces `into` by the merge of the two or fails.
