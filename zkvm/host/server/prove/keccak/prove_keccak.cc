@@ -7,7 +7,9 @@
 #include "circuit-keccak/prove/keccak_prover.h"
 #include "common/fatal.h"
 #include "core/fp.h"
-#include "zkvm/host/server/prove/local_backend.h"
+#include "circuit-keccak/lift/programs/keccak_lift_programs.h"
+#include "zkvm/host/server/prove/keccak/keccak_lift.h"
+#include "zkvm/host/server/prove/keccak/xz_stream.h"
 
 namespace ornix {
 
@@ -33,9 +35,34 @@ Result<std::vector<uint32_t>> prove_keccak_seal(const ProveKeccakRequest& reques
   return seal;
 }
 
+Result<Digest> keccak_lift_control_id(uint32_t po2) {
+  for (const auto& e : circuit::keccak::kKeccakLiftPrograms)
+    if (e.po2 == po2) return e.control_id;
+  return Error("po2 " + std::to_string(po2) + " out of range");
+}
+
+std::vector<uint32_t> keccak_lift_input(const ProveKeccakRequest& request, std::span<const uint32_t> seal) {
+  std::vector<uint32_t> words(request.control_root.words.begin(), request.control_root.words.end());
+  words.insert(words.end(), seal.begin(), seal.end());
+  for (uint32_t w : request.claim_digest.words) {
+    words.push_back(Fp(w & 0xFFFF).raw());
+    words.push_back(Fp(w >> 16).raw());
+  }
+  words.push_back(uint32_t{1} << request.po2);
+  return words;
+}
+
 Result<SuccinctReceipt<Unknown>> prove_keccak(const ProveKeccakRequest& request) {
-  ORNIX_TRY(prove_keccak_seal(request));
-  return local_stage_missing("the lift through the Keccak recursion programs");
+  ORNIX_ASSIGN_OR_RETURN(const std::vector<uint32_t> seal, prove_keccak_seal(request));
+  const std::vector<uint32_t> words = keccak_lift_input(request, seal);
+  const uint32_t po2 = static_cast<uint32_t>(request.po2);
+  ORNIX_ASSIGN_OR_RETURN(const Digest control_id, keccak_lift_control_id(po2));
+  const auto& entry = circuit::keccak::kKeccakLiftPrograms[po2 - circuit::keccak::kKeccakLiftPrograms[0].po2];
+  ORNIX_ASSIGN_OR_RETURN(std::vector<uint32_t> encoded,
+                         decode_xz_words(circuit::keccak::keccak_lift_stream(po2), entry.words));
+  std::vector<Digest> ids;
+  for (const auto& e : circuit::keccak::kKeccakLiftPrograms) ids.push_back(e.control_id);
+  return prove_keccak_lift(recursion::RecursionProgram::from_encoded(encoded), control_id, ids, words);
 }
 
 }  // namespace ornix

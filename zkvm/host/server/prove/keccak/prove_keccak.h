@@ -23,9 +23,16 @@ Result<std::vector<uint32_t>> prove_keccak_seal(const ProveKeccakRequest& reques
 // that form, low half first.
 Result<Digest> keccak_seal_claim_digest(std::span<const uint32_t> seal);
 
-// The verified seal lifted into a succinct receipt of the request's claim. The Keccak
-// recursion programs are not part of this build yet: after the seal is proved and verified
-// this fails with the error that names the missing stage.
+// The control id of the Keccak lift program for po2 14 to 18; "po2 <po2> out of range" otherwise.
+Result<Digest> keccak_lift_control_id(uint32_t po2);
+
+// The lift's input: the request's control root as 8 words, the seal's words, the claim digest
+// as 16 half-words in Montgomery form, 2^po2 as a plain word.
+std::vector<uint32_t> keccak_lift_input(const ProveKeccakRequest& request, std::span<const uint32_t> seal);
+
+// The verified seal lifted into a succinct receipt of the request's claim digest by the Keccak
+// lift program of the request's po2 (decoded from its stream for this call), under the group of
+// the five Keccak lift control ids. Not verified here.
 Result<SuccinctReceipt<Unknown>> prove_keccak(const ProveKeccakRequest& request);
 
 }  // namespace ornix
