@@ -4,6 +4,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "groth16/src/prove/succinct_to_groth16.h"
+#include "groth16/src/verifier/builtin_key.h"
 #include "zkvm/host/server/prove/keccak/prove_keccak.h"
 #include "zkvm/receipt/receipt_verify.h"
 #include "zkvm/recursion/recursion_drivers.h"
@@ -13,7 +15,6 @@ namespace ornix {
 namespace {
 
 constexpr std::string_view kRecursion = "the recursion prover";
-constexpr std::string_view kGroth16 = "the hand-over of the identity seal to the Groth16 container prover";
 
 }  // namespace
 
@@ -75,11 +76,8 @@ Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::composite_to_succinct_wkp
   return local_stage_missing(kRecursion);
 }
 Result<Groth16Receipt<ReceiptClaim>> LocalProverBackend::succinct_to_groth16(const SuccinctReceipt<ReceiptClaim>& receipt) {
-  // The Groth16 proof wraps the seal of the identity program under "poseidon_254": that run
-  // comes first, and its failure is the conversion's.
-  ORNIX_ASSIGN_OR_RETURN(const SuccinctReceipt<ReceiptClaim> identity, identity_poseidon_254(receipt));
-  (void)identity;
-  return local_stage_missing(kGroth16);
+  return groth16::succinct_to_groth16(RecursionPrograms::builtin(), receipt,
+                                      groth16::default_groth16_verifier_parameters());
 }
 Result<Receipt> LocalProverBackend::compress(const ProverOpts& opts, const Receipt& receipt) {
   const ReceiptKind want = opts.receipt_kind;
