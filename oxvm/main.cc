@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "groth16/src/prove/builtin_groth16_stage.h"
 #include "oxvm/ipc_server.h"
 #include "oxvm/rpc_server.h"
 
@@ -22,6 +23,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  ornix::groth16::install_builtin_groth16_stage();
   if (argc == 2 && std::string(argv[1]) == "--version") {
     std::printf("oxvm %s\n", ornix::oxvm::kServerVersion);
     return 0;

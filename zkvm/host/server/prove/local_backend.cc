@@ -4,8 +4,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "groth16/src/prove/succinct_to_groth16.h"
-#include "groth16/src/verifier/builtin_key.h"
+#include "zkvm/host/server/prove/groth16_stage.h"
 #include "zkvm/host/server/prove/keccak/prove_keccak.h"
 #include "zkvm/receipt/receipt_verify.h"
 #include "zkvm/recursion/recursion_drivers.h"
@@ -76,8 +75,8 @@ Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::composite_to_succinct_wkp
   return local_stage_missing(kRecursion);
 }
 Result<Groth16Receipt<ReceiptClaim>> LocalProverBackend::succinct_to_groth16(const SuccinctReceipt<ReceiptClaim>& receipt) {
-  return groth16::succinct_to_groth16(RecursionPrograms::builtin(), receipt,
-                                      groth16::default_groth16_verifier_parameters());
+  if (Groth16Stage stage = installed_groth16_stage()) return stage(receipt);
+  return local_stage_missing("the Groth16 stage");
 }
 Result<Receipt> LocalProverBackend::compress(const ProverOpts& opts, const Receipt& receipt) {
   const ReceiptKind want = opts.receipt_kind;

@@ -1,7 +1,7 @@
 // The in-process proving pipeline: segments are proved with the RV32IM circuit into a verified
-// composite receipt. The recursion, Keccak and Groth16 stages are not part of this build yet:
-// every operation that needs them fails with an error that names the missing stage, so no
-// receipt of another kind is ever made in their place.
+// composite receipt, compressed by the recursion programs, and wrapped by the Groth16 stage that
+// the executables install (groth16_stage.h). An operation whose stage is missing fails with an
+// error that names it, so no receipt of another kind is ever made in its place.
 #pragma once
 
 #include <string_view>
