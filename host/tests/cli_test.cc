@@ -28,7 +28,9 @@
 #include "zkvm/codec/receipt_bytes.h"
 #include "zkvm/codec/receipt_words.h"
 #include "zkvm/host/client/tests/fake_service.h"
+#include "zkvm/host/client/prove/local_prover.h"
 #include "zkvm/receipt/receipt_verify.h"
+#include "zkvm/tests/local_prove_fixture.h"
 
 extern char** environ;
 
@@ -224,7 +226,7 @@ struct Case {
   Limits limits = {};
 };
 
-class HostCli : public testing::Test {
+class HostCli : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     root_ = fs::temp_directory_path() / ("ornix-cli-test-" + std::to_string(::getpid()));
@@ -620,6 +622,46 @@ TEST_F(HostCli, ProvesWithoutDevMode) {
       {"real-in-dev-mode", {"verify-file", "{root}/claim.receipt", "{hgood}"}, {kDev}, 2, fail},
   };
   for (const auto& c : verify) check(c);
+}
+
+// prove_with_opts with the succinct kind: one segment lifted into a succinct receipt of the
+// composite receipt's claim, which verifies in this process and through verify-file; a changed
+// seal word is refused.
+TEST_F(HostCli, SuccinctReceiptFromProveWithOptsVerifiesFromAFile) {
+  const std::vector<uint8_t> input = testing::pattern_bytes(27);
+  constexpr uint32_t kPo2 = 16;  // the whole run in one segment
+  InProcessProver prover("local");
+  ProverOpts opts = ProverOpts::default_opts();
+  opts.dev_mode = false;
+  auto composite = prover.prove_with_opts(testing::guest_env(input, kPo2), builtin_guest_program(), opts);
+  ASSERT_TRUE(composite.ok()) << composite.error().to_string();
+  const auto* segments = std::get_if<CompositeReceipt>(&composite->receipt.inner.kind);
+  ASSERT_NE(segments, nullptr);
+  ASSERT_EQ(segments->segments.size(), 1u);
+
+  opts.receipt_kind = ReceiptKind::Succinct;
+  auto proved = prover.prove_with_opts(testing::guest_env(input, kPo2), builtin_guest_program(), opts);
+  ASSERT_TRUE(proved.ok()) << proved.error().to_string();
+  const auto* succinct = std::get_if<SuccinctReceipt<ReceiptClaim>>(&proved->receipt.inner.kind);
+  ASSERT_NE(succinct, nullptr);
+  EXPECT_EQ(digest_of(succinct->claim), digest_of(composite_claim(*segments).value()));
+  auto verified = verify_receipt(proved->receipt, testing::builtin_guest_image_id());
+  EXPECT_TRUE(verified.ok()) << verified.error().message();
+
+  const fs::path file = root_ / "succinct.receipt";
+  write_receipt(file, proved->receipt);
+  write_changed(file, root_ / "succinct-seal-word.receipt", [](Receipt& r) {
+    auto& seal = std::get<SuccinctReceipt<ReceiptClaim>>(r.inner.kind).seal;
+    seal[seal.size() / 2] ^= 1;
+  });
+  const std::string h27 = sha256_hex(pattern(27));
+  const Case cases[] = {
+      {"succinct-round-trip", {"verify-file", file.string(), h27}, {}, 0,
+       {"journal: " + h27, "image_id: {id}", "verify: OK", "journal_match: true"}, {}, {kAcceptWarning}},
+      {"succinct-seal-word-changed", {"verify-file", "{root}/succinct-seal-word.receipt", h27}, {}, 2,
+       {"journal: *", "image_id: {id}", "verify: FAIL *"}},
+  };
+  for (const auto& c : cases) check(c);
 }
 
 #endif
