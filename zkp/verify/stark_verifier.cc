@@ -228,4 +228,22 @@ VerifyResult<void> StarkVerifier::verify(std::span<const Fp> outputs, std::span<
   return {};
 }
 
+VerifyResult<void> verify_seal(const CircuitDef& circuit, const HashSuite& suite, std::span<const uint32_t> seal) {
+  StarkVerifier v(circuit, suite, seal);
+  v.absorb_infos();
+  auto outputs = v.read_outputs(circuit.output_count);
+  if (!outputs.ok()) return outputs.error();
+  for (size_t g : {kRegisterGroupCode, kRegisterGroupData}) {
+    auto root = v.open_group(g);
+    if (!root.ok()) return root.error();
+  }
+  const std::vector<Fp> mix = v.read_iop_words(circuit.mix_size);
+  auto accum = v.open_group(kRegisterGroupAccum);
+  if (!accum.ok()) return accum.error();
+  auto checked = v.verify(*outputs, mix);
+  if (!checked.ok()) return checked.error();
+  if (v.iop().remaining() != 0) return VerificationError::invalid_receipt_format();
+  return {};
+}
+
 }  // namespace ornix

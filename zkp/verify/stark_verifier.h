@@ -47,4 +47,8 @@ class StarkVerifier {
   std::array<std::optional<MerkleTreeVerifier>, 3> groups_;
 };
 
+// The whole entry sequence above over one seal: the circuit's outputs are checked, the code root
+// is compared with nothing, and words left over are a format error.
+VerifyResult<void> verify_seal(const CircuitDef& circuit, const HashSuite& suite, std::span<const uint32_t> seal);
+
 }  // namespace ornix

@@ -24,23 +24,8 @@ VerifyStatus verify_segment_integrity(const SegmentReceipt& receipt, const Segme
   const std::span<const uint32_t> seal = receipt.seal;
   if (seal.empty() || seal[0] != segment_seal::kVersion) return Error_::invalid_receipt_format();
   const CircuitDef& def = circuit::rv32im_v2::rv32im_constraint_system().def();
-  {
-    const HashSuite suite = poseidon2_hash_suite();
-    StarkVerifier v(def, suite, seal.subspan(1));  // the version word is not absorbed
-    v.absorb_infos();
-    auto globals = v.read_outputs(def.output_count);
-    if (!globals.ok()) return globals.error();
-    for (size_t g : {kRegisterGroupCode, kRegisterGroupData}) {
-      auto root = v.open_group(g);  // the code root is compared with nothing
-      if (!root.ok()) return root.error();
-    }
-    const std::vector<Fp> mix = v.read_iop_words(def.mix_size);
-    auto accum = v.open_group(kRegisterGroupAccum);
-    if (!accum.ok()) return accum.error();
-    auto checked = v.verify(*globals, mix);
-    if (!checked.ok()) return checked.error();
-    if (v.iop().remaining() != 0) return Error_::invalid_receipt_format();
-  }
+  // The version word is not absorbed.
+  if (auto checked = verify_seal(def, poseidon2_hash_suite(), seal.subspan(1)); !checked.ok()) return checked.error();
   Result<ReceiptClaim> decoded = verify_segment_seal(seal);
   if (!decoded.ok()) return Error_::invalid_receipt_format();
   const Digest expected = digest_of(receipt.claim);
