@@ -107,24 +107,19 @@ Recorder::Val Recorder::compose_ext(const std::array<Val, 4>& c) {
   return out;
 }
 
-std::vector<Recorder::Val> Recorder::read_elems(size_t n) {
+std::vector<Recorder::Val> Recorder::read_one_word_items(size_t n, bool integers) {
   b_.read_header(static_cast<uint32_t>(n), IopLayout::kOneWord);
   std::vector<Cell> raw;
-  for (size_t i = 0; i < n; ++i) raw.push_back(b_.read_body(false));
+  for (size_t i = 0; i < n; ++i) raw.push_back(b_.read_body(integers));
   // The circuit does not hold the upper elements of a one-word item at zero: keep element 0.
   std::vector<Val> out;
   for (Cell c : raw) out.push_back(lane(of(c), 0));
   return out;
 }
 
-std::vector<Recorder::Val> Recorder::read_integers(size_t n) {
-  b_.read_header(static_cast<uint32_t>(n), IopLayout::kOneWord);
-  std::vector<Cell> raw;
-  for (size_t i = 0; i < n; ++i) raw.push_back(b_.read_body(true));
-  std::vector<Val> out;
-  for (Cell c : raw) out.push_back(lane(of(c), 0));
-  return out;
-}
+std::vector<Recorder::Val> Recorder::read_elems(size_t n) { return read_one_word_items(n, false); }
+
+std::vector<Recorder::Val> Recorder::read_integers(size_t n) { return read_one_word_items(n, true); }
 
 std::vector<Recorder::Val> Recorder::read_ext(size_t n) {
   b_.read_header(static_cast<uint32_t>(n), IopLayout::kItemMajor);

@@ -91,6 +91,8 @@ class Recorder {
   Val word(const Dig& d, size_t i) { return of(Cell{d.base.addr + static_cast<uint32_t>(i)}); }
 
  private:
+  // One-word items (elements or integers) with element 0 kept.
+  std::vector<Val> read_one_word_items(size_t n, bool integers);
   Val binary(MicroOp op, const Val& a, const Val& b);
   // Consecutive cells starting at the first, or fatal.
   static Cell consecutive(std::span<const Val> v, uint32_t stride);

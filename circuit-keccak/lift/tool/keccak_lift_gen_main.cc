@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "circuit-keccak/lift/keccak_lift_program.h"
+#include "circuit-recursion/gen/digest_literal.h"
 #include "circuit-recursion/program/control_id.h"
 #include "zkp/core/hash/poseidon2.h"
 
@@ -34,16 +35,6 @@ std::vector<uint8_t> xz_of(const std::vector<uint32_t>& words) {
   return out;
 }
 
-std::string digest_literal(const Digest& d) {
-  std::string s = "Digest{{";
-  char buf[16];
-  for (size_t i = 0; i < 8; ++i) {
-    std::snprintf(buf, sizeof buf, "%s0x%08x", i ? ", " : "", d.words[i]);
-    s += buf;
-  }
-  return s + "}}";
-}
-
 int run(const std::string& dir, const char* ids_path) {
   const auto start = std::chrono::steady_clock::now();
   std::string table =
@@ -63,7 +54,7 @@ int run(const std::string& dir, const char* ids_path) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(xz.data()), std::streamsize(xz.size()));
     const Digest id = recursion::control_id(*p, poseidon2_hash_suite());
     std::printf("keccak lift po2 %u: %zu rows, %zu words, %zu xz bytes\n", po2, p->rows(), words.size(), xz.size());
-    table += "    {" + std::to_string(po2) + ", " + std::to_string(words.size()) + ", " + digest_literal(id) + "},\n";
+    table += "    {" + std::to_string(po2) + ", " + std::to_string(words.size()) + ", " + recursion::digest_literal(id) + "},\n";
   }
   table += "};\n";
   std::ofstream(ids_path) << table;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "circuit-recursion/gen/digest_literal.h"
 #include "circuit-recursion/gen/programs.h"
 #include "circuit-recursion/program/control_id.h"
 #include "circuit-recursion/program/zip_writer.h"
@@ -18,16 +19,6 @@
 
 namespace ornix::recursion {
 namespace {
-
-std::string digest_literal(const Digest& d) {
-  std::string s = "Digest{{";
-  char buf[16];
-  for (size_t i = 0; i < 8; ++i) {
-    std::snprintf(buf, sizeof buf, "%s0x%08x", i ? ", " : "", d.words[i]);
-    s += buf;
-  }
-  return s + "}}";
-}
 
 struct NamedProgramRef {
   const std::string* name;
