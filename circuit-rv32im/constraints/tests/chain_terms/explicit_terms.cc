@@ -1,0 +1,109 @@
+#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace {
+
+// Three rows of independent random cells: an expression that differs from the chain's term
+// agrees at a random row with probability about 1/p.
+const std::vector<std::unique_ptr<TermTree>>& trees() {
+  static const auto* t = [] {
+    auto* v = new std::vector<std::unique_ptr<TermTree>>();
+    for (uint64_t seed : {0x5eed0001ull, 0x5eed0002ull, 0x5eed0003ull}) v->push_back(std::make_unique<TermTree>(seed));
+    return v;
+  }();
+  return *t;
+}
+
+std::string path_text(const std::vector<size_t>& path) {
+  std::string s = "[";
+  for (size_t i = 0; i < path.size(); ++i) s += (i ? ", " : "") + std::to_string(path[i]);
+  return s + "]";
+}
+
+template <typename Case, typename Check>
+void for_each_item(const std::vector<Case>& cases, Check check) {
+  for (const auto& tree : trees()) {
+    const Cells cells(tree->row());
+    for (const auto& c : cases) {
+      std::string why;
+      const ChainItem* item = tree->find(c.path, &why);
+      if (item == nullptr) {
+        ADD_FAILURE() << c.where << " " << path_text(c.path) << ": " << why;
+        continue;
+      }
+      check(c, *item, cells);
+    }
+  }
+}
+
+}  // namespace
+
+SlotTable& SlotTable::instance() {
+  static SlotTable t;
+  return t;
+}
+
+void SlotTable::add(size_t slot, BaseExpr e, const char* where) {
+  if (!slots_.emplace(slot, std::make_pair(std::move(e), where)).second) duplicates_.emplace(slot, where);
+}
+
+const BaseExpr* SlotTable::find(size_t slot) const {
+  auto it = slots_.find(slot);
+  return it == slots_.end() ? nullptr : &it->second.first;
+}
+
+const char* SlotTable::duplicate(size_t slot) const {
+  auto it = duplicates_.find(slot);
+  return it == duplicates_.end() ? nullptr : it->second;
+}
+
+Fp Cells::t(size_t slot) const {
+  const SlotTable& table = SlotTable::instance();
+  if (const char* again = table.duplicate(slot)) {
+    ADD_FAILURE() << "fp_temps[" << slot << "] transcribed twice (again in " << again << ")";
+  }
+  const BaseExpr* e = table.find(slot);
+  if (e == nullptr) {
+    ADD_FAILURE() << "fp_temps[" << slot << "] is read but not transcribed";
+    return Fp();
+  }
+  return (*e)(*this);
+}
+
+void expect_terms(const std::vector<TermCase>& terms) {
+  for_each_item(terms, [](const TermCase& c, const ChainItem& item, const Cells& cells) {
+    if (item.block || item.ext) {
+      ADD_FAILURE() << c.where << " " << path_text(c.path) << ": not a base-field term";
+      return;
+    }
+    EXPECT_EQ(item.value[0], c.expr(cells)) << c.where << " " << path_text(c.path);
+  });
+}
+
+void expect_ext_terms(const std::vector<ExtTermCase>& terms) {
+  for_each_item(terms, [](const ExtTermCase& c, const ChainItem& item, const Cells& cells) {
+    if (item.block) {
+      ADD_FAILURE() << c.where << " " << path_text(c.path) << ": a block, not a term";
+      return;
+    }
+    // A base-field term equals an extension term whose upper lanes are zero.
+    EXPECT_EQ(item.value, c.expr(cells)) << c.where << " " << path_text(c.path);
+  });
+}
+
+void expect_blocks(const std::vector<BlockCase>& blocks) {
+  for_each_item(blocks, [](const BlockCase& c, const ChainItem& item, const Cells& cells) {
+    if (!item.block) {
+      ADD_FAILURE() << c.where << " " << path_text(c.path) << ": a term, not a block";
+      return;
+    }
+    EXPECT_EQ(item.selector, c.selector(cells)) << c.where << " " << path_text(c.path);
+  });
+}
+
+}  // namespace ornix::circuit::rv32im_v2::chain_terms
