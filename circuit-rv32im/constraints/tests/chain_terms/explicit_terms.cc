@@ -48,31 +48,25 @@ SlotTable& SlotTable::instance() {
   return t;
 }
 
-void SlotTable::add(size_t slot, BaseExpr e, const char* where) {
-  if (!slots_.emplace(slot, std::make_pair(std::move(e), where)).second) duplicates_.emplace(slot, where);
-}
+void SlotTable::add(size_t slot, BaseExpr e, const char* where) { slots_[slot].emplace_back(std::move(e), where); }
 
-const BaseExpr* SlotTable::find(size_t slot) const {
+const std::vector<std::pair<BaseExpr, const char*>>* SlotTable::find(size_t slot) const {
   auto it = slots_.find(slot);
-  return it == slots_.end() ? nullptr : &it->second.first;
-}
-
-const char* SlotTable::duplicate(size_t slot) const {
-  auto it = duplicates_.find(slot);
-  return it == duplicates_.end() ? nullptr : it->second;
+  return it == slots_.end() ? nullptr : &it->second;
 }
 
 Fp Cells::t(size_t slot) const {
-  const SlotTable& table = SlotTable::instance();
-  if (const char* again = table.duplicate(slot)) {
-    ADD_FAILURE() << "fp_temps[" << slot << "] transcribed twice (again in " << again << ")";
-  }
-  const BaseExpr* e = table.find(slot);
-  if (e == nullptr) {
+  const auto* all = SlotTable::instance().find(slot);
+  if (all == nullptr) {
     ADD_FAILURE() << "fp_temps[" << slot << "] is read but not transcribed";
     return Fp();
   }
-  return (*e)(*this);
+  const Fp v = all->front().first(*this);
+  for (const auto& [e, where] : *all) {
+    EXPECT_EQ(e(*this), v) << "fp_temps[" << slot << "] transcribed differently in " << where << " and "
+                           << all->front().second;
+  }
+  return v;
 }
 
 void expect_terms(const std::vector<TermCase>& terms) {

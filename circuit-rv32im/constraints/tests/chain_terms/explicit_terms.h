@@ -30,18 +30,17 @@ class Cells;
 using BaseExpr = std::function<Fp(const Cells&)>;
 using ExtExpr = std::function<std::array<Fp, 4>(const Cells&)>;
 
-// Scratch slots: each test file registers the slots it transcribes; a slot registered twice is
-// a transcription fault and fails the test that reads it.
+// Scratch slots: each test file registers the slots it transcribes. A slot may be transcribed
+// in more than one file (each where its terms are); every transcription must give the same
+// value, so reading a slot checks them against each other.
 class SlotTable {
  public:
   static SlotTable& instance();
   void add(size_t slot, BaseExpr e, const char* where);
-  const BaseExpr* find(size_t slot) const;
-  const char* duplicate(size_t slot) const;
+  const std::vector<std::pair<BaseExpr, const char*>>* find(size_t slot) const;
 
  private:
-  std::map<size_t, std::pair<BaseExpr, const char*>> slots_;
-  std::map<size_t, const char*> duplicates_;
+  std::map<size_t, std::vector<std::pair<BaseExpr, const char*>>> slots_;
 };
 
 struct SlotRegistrar {
