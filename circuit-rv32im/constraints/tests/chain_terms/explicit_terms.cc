@@ -41,6 +41,21 @@ void for_each_item(const std::vector<Case>& cases, Check check) {
   }
 }
 
+bool same_item(const ChainItem& a, const ChainItem& b);
+
+bool same_chain(const ChainList& a, const ChainList& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].start != b[i].start || !same_item(a[i], b[i])) return false;
+  return true;
+}
+
+bool same_item(const ChainItem& a, const ChainItem& b) {
+  if (a.block != b.block) return false;
+  if (!a.block) return a.value == b.value;
+  return a.selector == b.selector && same_chain(*a.inner, *b.inner);
+}
+
 }  // namespace
 
 SlotTable& SlotTable::instance() {
@@ -98,6 +113,22 @@ void expect_blocks(const std::vector<BlockCase>& blocks) {
     }
     EXPECT_EQ(item.selector, c.selector(cells)) << c.where << " " << path_text(c.path);
   });
+}
+
+void expect_same(const std::vector<SameCase>& pairs) {
+  for (const auto& tree : trees()) {
+    for (const auto& c : pairs) {
+      std::string why;
+      const ChainItem* a = tree->find(c.path, &why);
+      const ChainItem* b = a == nullptr ? nullptr : tree->find(c.same_as, &why);
+      if (b == nullptr) {
+        ADD_FAILURE() << c.where << " " << path_text(c.path) << " / " << path_text(c.same_as) << ": " << why;
+        continue;
+      }
+      EXPECT_TRUE(same_item(*a, *b)) << c.where << " " << path_text(c.path) << " differs from "
+                                     << path_text(c.same_as);
+    }
+  }
 }
 
 }  // namespace ornix::circuit::rv32im_v2::chain_terms

@@ -86,9 +86,18 @@ struct BlockCase {
   BaseExpr selector;
 };
 
+// Two items the description says are the same (a shared term or slot, a sub-sum folded again
+// in another arm): equal values, or equal selectors and equal inner chains.
+struct SameCase {
+  const char* where;
+  std::vector<size_t> path;
+  std::vector<size_t> same_as;
+};
+
 // Builds (once per seed) the chain at a few random rows and checks every case there.
 void expect_terms(const std::vector<TermCase>& terms);
 void expect_ext_terms(const std::vector<ExtTermCase>& terms);
 void expect_blocks(const std::vector<BlockCase>& blocks);
+void expect_same(const std::vector<SameCase>& pairs);
 
 }  // namespace ornix::circuit::rv32im_v2::chain_terms
