@@ -83,12 +83,17 @@ Result<std::vector<uint32_t>> prove_core(WitnessGenerator generator) {
     if (!a.ok()) return std::move(a).error();
     accum.emplace(std::move(*a));
   }
+  // The kernels are done with the preflight trace and the witness columns (the prover holds
+  // their extensions): released before the largest buffers of the proof are made.
+  generator = WitnessGenerator{};
+  const CpuBuffer<Fp> global = witness->global;
+  witness.reset();
   prover.commit_group(kRegisterGroupAccum, accum->accum);
+  const CpuBuffer<Fp> mix_cells = accum->mix;
+  accum.reset();
   g_times.accum = clock.lap();
 
-  // The kernels are done with the trace; only the buffers remain in use.
-  generator = WitnessGenerator{};
-  std::vector<uint32_t> seal = prover.finalize(accum->mix, witness->global);
+  std::vector<uint32_t> seal = prover.finalize(mix_cells, global);
   g_times.finalize = clock.lap();
   g_times.total = g_times.witness + g_times.commit + g_times.accum + g_times.finalize;
   return seal;
