@@ -7,13 +7,10 @@
 #include <vector>
 
 #include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "circuit-rv32im/constraints/tests/chain_terms/term_forms.h"
 
 namespace ornix::circuit::rv32im_v2::chain_terms {
 namespace {
-
-Fp bit_check(Fp x) { return x * (Fp(1) - x); }
-// x · (1 − x) · (2 − x) · (3 − x): x is a two-bit value.
-Fp two_bit_check(Fp x) { return x * (Fp(1) - x) * (Fp(2) - x) * (Fp(3) - x); }
 
 const SlotRegistrar kSlots("Div0", {
     {149, [](const Cells& c) { return Fp(2) * c.data(0); }},                    // the memory words' cycle

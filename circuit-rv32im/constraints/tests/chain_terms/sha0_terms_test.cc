@@ -1,0 +1,154 @@
+// The Sha0 arm's explicit terms (the round checks of ShaLoadData, the message expansion's
+// counter and schedule sums, the shared block of minors data[26..28]) and the first terms of
+// the BigInt0 arm that follows it.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <vector>
+
+#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "circuit-rv32im/constraints/tests/chain_terms/term_forms.h"
+
+namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace {
+
+constexpr size_t kSha0 = 423, kLoadData = 200, kExpand = 287, kMinor4 = 351;
+constexpr size_t kShared[] = {356, 358, 360};  // one block under data[26], data[27], data[28]
+constexpr size_t kBigInt0 = 424, kBigIntA1 = 3, kBigIntA2 = 80;
+
+// The message word w, bit i in data[100 + i], at a back.
+std::array<Fp, 32> w_bits(const Cells& c, size_t back) {
+  std::array<Fp, 32> x;
+  for (size_t i = 0; i < 32; ++i) x[i] = c.data(100 + i, back);
+  return x;
+}
+// σ0 = ROTR7 ⊕ ROTR18 ⊕ SHR3 and σ1 = ROTR17 ⊕ ROTR19 ⊕ SHR10, bit by bit.
+std::array<Fp, 32> sigma(const std::array<Fp, 32>& x, size_t r1, size_t r2, size_t shift) {
+  std::array<Fp, 32> s;
+  for (size_t i = 0; i < 32; ++i) {
+    const Fp two = xor2(x[(i + r1) % 32], x[(i + r2) % 32]);
+    s[i] = i + shift < 32 ? xor2(two, x[i + shift]) : two;
+  }
+  return s;
+}
+Fp half(const std::array<Fp, 32>& bits, size_t from) {
+  Fp v;
+  for (size_t i = 0; i < 16; ++i) v += Fp(1u << i) * bits[from + i];
+  return v;
+}
+// The low (from 0) or high (from 16) halves of σ1(w@2) + w@7 + σ0(w@15) + w@16.
+Fp schedule_addends(const Cells& c, size_t from) {
+  return half(sigma(w_bits(c, 2), 17, 19, 10), from) + half(w_bits(c, 7), from) +
+         half(sigma(w_bits(c, 15), 7, 18, 3), from) + half(w_bits(c, 16), from);
+}
+Fp carry(const Cells& c, size_t first) { return c.data(first) + Fp(2) * c.data(first + 1) + Fp(4) * c.data(first + 2); }
+
+TEST(ChainTermsSha0, Selectors) {
+  std::vector<BlockCase> cases = {
+      {"Sha0 arm", {kSha0}, [](const Cells& c) { return c.data(12); }},
+      {"minor 0", {kSha0, 3}, [](const Cells& c) { return c.data(21); }},
+      {"minor 1", {kSha0, 55}, [](const Cells& c) { return c.data(22); }},
+      {"ShaLoadData", {kSha0, kLoadData}, [](const Cells& c) { return c.data(23); }},
+      {"message expansion", {kSha0, kExpand}, [](const Cells& c) { return c.data(24); }},
+      {"minor 4", {kSha0, kMinor4}, [](const Cells& c) { return c.data(25); }},
+      {"BigInt0 arm", {kBigInt0}, [](const Cells& c) { return c.data(13); }},
+      {"BigInt0 minor 0", {kBigInt0, kBigIntA1}, [](const Cells& c) { return c.data(21); }},
+      {"BigInt0 minor 1", {kBigInt0, kBigIntA2}, [](const Cells& c) { return c.data(22); }},
+  };
+  for (size_t k = 0; k < 3; ++k)
+    cases.push_back({"shared block", {kSha0, kShared[k]}, [k](const Cells& c) { return c.data(26 + k); }});
+  expect_blocks(cases);
+}
+
+TEST(ChainTermsSha0, LoadDataRound) {
+  auto at = [](size_t i) { return std::vector<size_t>{kSha0, kLoadData, i}; };
+  std::vector<TermCase> cases = {
+      // Indices the arm does not use: constant-zero terms.
+      {"unused 7", at(7), [](const Cells&) { return Fp(0); }},
+      {"unused 16", at(16), [](const Cells&) { return Fp(0); }},
+      {"data[29] kept", at(136), [](const Cells& c) { return c.data(29, 1) - c.data(29); }},
+      {"data[30] kept", at(137), [](const Cells& c) { return c.data(30, 1) - c.data(30); }},
+      {"data[31] counts", at(138), [](const Cells& c) { return c.data(31, 1) + Fp(1) - c.data(31); }},
+      {"data[32] kept", at(139), [](const Cells& c) { return c.data(32, 1) - c.data(32); }},
+      {"data[33] kept", at(140), [](const Cells& c) { return c.data(33, 1) - c.data(33); }},
+      {"counter", at(141), [](const Cells& c) { return (c.data(34, 1) + Fp(1)) * (Fp(1) - c.data(191)) - c.data(34); }},
+      {"next state", at(142),
+       [](const Cells& c) { return Fp(35) * c.data(191) + Fp(34) * (Fp(1) - c.data(191)) - c.data(35); }},
+  };
+  // Bit checks: the carries of the new a word, the new a word, the carries of the new e word,
+  // the new e word.
+  auto bits = [&](size_t index, size_t column, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      cases.push_back({"bit", at(index + i), [col = column + i](const Cells& c) { return bit_check(c.data(col)); }});
+  };
+  bits(56, 193, 6);
+  bits(62, 36, 32);
+  bits(96, 199, 6);
+  bits(102, 68, 32);
+  const size_t zero_cells[] = {150, 155, 159, 164, 168, 173, 181, 183, 185};
+  for (size_t i = 0; i < 9; ++i)
+    cases.push_back({"zero cell", at(143 + i), [col = zero_cells[i]](const Cells& c) { return c.data(col); }});
+  expect_terms(cases);
+}
+
+TEST(ChainTermsSha0, MessageExpansion) {
+  auto at = [](size_t i) { return std::vector<size_t>{kSha0, kExpand, i}; };
+  // The is-zero test of v = 47 − data[34]@1: flag data[191], inverse data[192].
+  auto v = [](const Cells& c) { return Fp(47) - c.data(34, 1); };
+  expect_terms({
+      {"flag bit", at(0), [](const Cells& c) { return bit_check(c.data(191)); }},
+      {"inverse", at(1), [=](const Cells& c) { return v(c) * c.data(192) - (Fp(1) - c.data(191)); }},
+      {"flag", at(2), [=](const Cells& c) { return v(c) * c.data(191); }},
+      {"flag and inverse", at(3), [](const Cells& c) { return c.data(192) * c.data(191); }},
+      {"4", at(4), [](const Cells& c) { return c.data(132) + Fp(1); }},
+      {"5", at(5), [](const Cells& c) { return c.data(137) - Fp(1); }},
+      {"6", at(6), [](const Cells& c) { return c.data(138) - Fp(2) * c.data(0); }},
+      {"unused 7", at(7), [](const Cells&) { return Fp(0); }},
+      {"8", at(8), [](const Cells& c) { return c.data(133) - c.data(33, 1) - c.data(34, 1) - Fp(16); }},
+      {"9", at(9), [](const Cells& c) { return c.data(135) - c.data(139); }},
+      {"10", at(10), [](const Cells& c) { return c.data(136) - c.data(140); }},
+      {"11", at(11), [](const Cells& c) { return c.data(177) - Fp(1); }},
+      {"12", at(12), [](const Cells& c) { return c.data(134) + c.data(178) - (c.data(138) - Fp(1)); }},
+      // The schedule word against σ1(w[t−2]) + w[t−7] + σ0(w[t−15]) + w[t−16], per 16-bit half
+      // with 3-bit carries.
+      {"schedule low half", at(51),
+       [](const Cells& c) {
+         return half(w_bits(c, 0), 0) - schedule_addends(c, 0) + Fp(65536) * carry(c, 193);
+       }},
+      {"schedule high half", at(52),
+       [](const Cells& c) {
+         return half(w_bits(c, 0), 16) - (schedule_addends(c, 16) + carry(c, 193)) + Fp(65536) * carry(c, 196);
+       }},
+  });
+}
+
+TEST(ChainTermsSha0, Minor4AndSharedBlock) {
+  expect_terms({
+      {"conditional equality", {kSha0, kMinor4, 6},
+       [](const Cells& c) { return c.data(193) * (c.data(32, 1) - c.data(191)); }},
+      {"shared block constant", {kSha0, kShared[0], 0}, [](const Cells&) { return -Fp(1); }},
+  });
+  // The shared block is one sum closed under three selectors.
+  std::vector<SameCase> cases;
+  for (size_t i = 0; i <= 22; ++i) {
+    cases.push_back({"shared block", {kSha0, kShared[1], i}, {kSha0, kShared[0], i}});
+    cases.push_back({"shared block", {kSha0, kShared[2], i}, {kSha0, kShared[0], i}});
+  }
+  expect_same(cases);
+}
+
+TEST(ChainTermsSha0, BigInt0Start) {
+  std::vector<TermCase> cases;
+  for (size_t minor : {kBigIntA1, kBigIntA2}) {
+    cases.push_back({"cell is −1", {kBigInt0, minor, 0}, [](const Cells& c) { return Fp(1) + c.data(51); }});
+    cases.push_back({"cell is 1", {kBigInt0, minor, 1}, [](const Cells& c) { return c.data(56) - Fp(1); }});
+    cases.push_back({"unused 3", {kBigInt0, minor, 3}, [](const Cells&) { return Fp(0); }});
+  }
+  cases.push_back({"unused 13", {kBigInt0, kBigIntA1, 13}, [](const Cells&) { return Fp(0); }});
+  expect_terms(cases);
+  // Both minors begin with the same three terms.
+  expect_same({{"shared start", {kBigInt0, kBigIntA2, 2}, {kBigInt0, kBigIntA1, 2}}});
+}
+
+}  // namespace
+}  // namespace ornix::circuit::rv32im_v2::chain_terms
