@@ -147,6 +147,15 @@ Result<SuccinctReceipt<UnionClaim>> prove_union_program(const RecursionPrograms&
   return assemble(programs, l, std::move(out), MaybePruned<UnionClaim>::from_value(claim));
 }
 
+Status union_in_place(const RecursionPrograms& programs, SuccinctReceipt<Unknown>& into,
+                      SuccinctReceipt<Unknown> other) {
+  ORNIX_ASSIGN_OR_RETURN(SuccinctReceipt<UnionClaim> u, prove_union_program(programs, into, other));
+  into = SuccinctReceipt<Unknown>{std::move(u.seal), u.control_id,
+                                  MaybePruned<Unknown>::from_digest(digest_of(*u.claim.value_if())),
+                                  std::move(u.hashfn), u.verifier_parameters, std::move(u.control_inclusion_proof)};
+  return {};
+}
+
 Result<SuccinctReceipt<UnionClaim>> union_receipts(const RecursionPrograms& programs, const SuccinctReceipt<Unknown>& a,
                                                    const SuccinctReceipt<Unknown>& b) {
   ORNIX_ASSIGN_OR_RETURN(auto r, prove_union_program(programs, a, b));

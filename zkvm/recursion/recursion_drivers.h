@@ -21,6 +21,11 @@ Result<SuccinctReceipt<ReceiptClaim>> join(const RecursionPrograms& programs, co
 Result<SuccinctReceipt<UnionClaim>> prove_union_program(const RecursionPrograms& programs,
                                                         const SuccinctReceipt<Unknown>& a,
                                                         const SuccinctReceipt<Unknown>& b);
+// The unverified union folded into `into`: it takes the union receipt's seal, control id, suite,
+// parameters and inclusion proof, and the UnionClaim's digest as its claim. `other` is consumed;
+// on failure `into` keeps its value.
+Status union_in_place(const RecursionPrograms& programs, SuccinctReceipt<Unknown>& into,
+                      SuccinctReceipt<Unknown> other);
 Result<SuccinctReceipt<UnionClaim>> union_receipts(const RecursionPrograms& programs, const SuccinctReceipt<Unknown>& a,
                                                    const SuccinctReceipt<Unknown>& b);
 // The conditional receipt with its first assumption resolved by `assumption`.

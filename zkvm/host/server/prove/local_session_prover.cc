@@ -1,8 +1,9 @@
 // The local backend's whole-run proving: the guest executed to its end with its segments
 // stored, every segment proved and self-checked in order, the last segment's claim completed
-// with the run's output, the assumptions given their receipts, and the composite receipt
+// with the run's output, the Keccak requests proved and folded by union into one receipt, the
+// assumptions given their receipts, and the composite receipt
 // verified and checked against the session's claim before it is returned or compressed.
-#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,8 @@
 #include "zkvm/host/server/prove/local_backend.h"
 #include "zkvm/host/server/prove/session_claim.h"
 #include "zkvm/receipt/receipt_verify.h"
+#include "zkvm/receipt/succinct_seal_check.h"
+#include "zkvm/recursion/recursion_drivers.h"
 
 namespace ornix {
 namespace {
@@ -48,17 +51,48 @@ MaybePruned<std::optional<Output>> session_output(const Session& session) {
                                MaybePruned<Assumptions>::from_value(std::move(assumptions))});
 }
 
-// Every assumption with its receipt: proven ones as they are; an unresolved one has no receipt
-// to take (the only registered receipts would be the Keccak root's, which needs the recursion
-// prover).
-Result<std::vector<InnerReceipt<Unknown>>> resolve_assumptions(const Session& session) {
+// The Keccak root receipt with the assumption it proves: its claim digest under its own control
+// root.
+struct KeccakRootReceipt {
+  Assumption assumption;
+  SuccinctReceipt<Unknown> receipt;
+};
+
+// Every request proved and lifted in order, each receipt inserted into the mountain range whose
+// merge is the unverified union (the receipt kept is the one replaced). A failed proof or a
+// failed union while inserting is returned; without requests, or when the root's fold fails,
+// there is no root receipt.
+Result<std::optional<KeccakRootReceipt>> prove_keccak_requests(LocalProverBackend& backend, const Session& session) {
+  const RecursionPrograms programs = RecursionPrograms::builtin();
+  auto merge = [&programs](SuccinctReceipt<Unknown>& into, SuccinctReceipt<Unknown>& other) -> Status {
+    return union_in_place(programs, into, std::move(other));
+  };
+  MerkleMountainAccumulator<SuccinctReceipt<Unknown>, decltype(merge)> mmr(merge);
+  for (const ProveKeccakRequest& request : session.pending_keccak_requests) {
+    ORNIX_ASSIGN_OR_RETURN(SuccinctReceipt<Unknown> receipt, backend.prove_keccak(request));
+    ORNIX_TRY(mmr.insert(std::move(receipt)));
+  }
+  auto root = std::move(mmr).root();
+  if (!root.ok()) return std::optional<KeccakRootReceipt>();
+  ORNIX_ASSIGN_OR_RETURN(Digest control, control_root(*root));
+  const Assumption assumption{*root->claim.pruned_if(), control};
+  return std::optional<KeccakRootReceipt>(KeccakRootReceipt{assumption, std::move(*root)});
+}
+
+// Every assumption with its receipt: proven ones as they are; an unresolved one takes the
+// Keccak root receipt when it is that receipt's assumption (claim and control root).
+Result<std::vector<InnerReceipt<Unknown>>> resolve_assumptions(const Session& session,
+                                                               const std::optional<KeccakRootReceipt>& keccak) {
   std::vector<InnerReceipt<Unknown>> out;
   for (const AssumptionUsage& a : session.assumptions) {
     if (const auto* proven = std::get_if<InnerReceipt<Unknown>>(&a.receipt.entry)) {
       out.push_back(*proven);
       continue;
     }
-    return Error("no receipt available for unresolved assumption: " + std::get<Assumption>(a.receipt.entry).debug_string());
+    const Assumption& unresolved = std::get<Assumption>(a.receipt.entry);
+    if (!keccak || keccak->assumption != unresolved)
+      return Error("no receipt available for unresolved assumption: " + unresolved.debug_string());
+    out.push_back(InnerReceipt<Unknown>{keccak->receipt});
   }
   return out;
 }
@@ -111,15 +145,8 @@ Result<ProveInfo> LocalProverBackend::prove_session(const VerifierContext& ctx, 
 
   ORNIX_ASSIGN_OR_RETURN(composite.verifier_parameters, composite_parameters_digest(ctx));
 
-  // Keccak requests are proved and folded by union into one assumption receipt; the union and
-  // the control root of its receipt are recursion programs.
-  for (const ProveKeccakRequest& request : session.pending_keccak_requests) {
-    auto keccak = prove_keccak(request);
-    if (!keccak.ok()) return std::move(keccak).error();
-  }
-  if (!session.pending_keccak_requests.empty()) return local_stage_missing("the recursion prover (Keccak union)");
-
-  ORNIX_ASSIGN_OR_RETURN(composite.assumption_receipts, resolve_assumptions(session));
+  ORNIX_ASSIGN_OR_RETURN(const std::optional<KeccakRootReceipt> keccak, prove_keccak_requests(*this, session));
+  ORNIX_ASSIGN_OR_RETURN(composite.assumption_receipts, resolve_assumptions(session, keccak));
   ORNIX_ASSIGN_OR_RETURN(const ReceiptClaim session_claim, compute_session_claim(session));
 
   VerifyStatus verified = verify_composite_integrity(composite, ctx);
