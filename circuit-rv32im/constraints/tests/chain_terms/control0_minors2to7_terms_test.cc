@@ -1,0 +1,157 @@
+// The Control0 arm's minors 2 to 7: the end of the user ecall, MRET, suspend, storing the
+// memory root, the table rows and the end of the run.
+#include <gtest/gtest.h>
+
+#include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
+
+namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace {
+
+// Control0 is folded into the row at 419; its minors 2 to 7 at 268, 292, 347, 355, 383, 388.
+constexpr size_t kControl0 = 419;
+const Path kUserEcall{kControl0, 268}, kMret{kControl0, 292}, kSuspend{kControl0, 347}, kStoreRoot{kControl0, 355},
+    kTable{kControl0, 383}, kDone{kControl0, 388};
+const Path kZeroPc = at(kSuspend, 4), kNonZeroPc = at(kSuspend, 97);
+const Path kTable16 = at(kTable, 3), kTable8 = at(kTable, 39);
+
+// The Control0 layout: memory group j on b = 29 + 9j, its cycle look-up on e = 101 + 2j.
+size_t group(size_t j) { return 29 + 9 * j; }
+size_t cycle_pair(size_t j) { return 101 + 2 * j; }
+
+// The entry counts of groups `from`..7, interleaved: d(29 + 9j), d(34 + 9j).
+std::vector<size_t> idle_groups(size_t from) {
+  std::vector<size_t> v;
+  for (size_t j = from; j < 8; ++j) {
+    v.push_back(group(j));
+    v.push_back(group(j) + 5);
+  }
+  return v;
+}
+// Every second column from `first`, `n` of them (look-up counts).
+std::vector<size_t> every_second(size_t first, size_t n) {
+  std::vector<size_t> v;
+  for (size_t i = 0; i < n; ++i) v.push_back(first + 2 * i);
+  return v;
+}
+
+X done_condition() { return (1 - d(18)) * (1 - d(17, 1)) * (1 - g(16)); }
+
+TEST(ChainTermsControl0, MinorSelectors) {
+  expect_blocks({
+      {"Control0 arm", {kControl0}, [](const Cells& c) { return c.data(8); }},
+      {"ControlUserECALL", kUserEcall, d(23)},
+      {"ControlMRET", kMret, d(24)},
+      {"ControlSuspend", kSuspend, d(25)},
+      {"zero-pc branch", kZeroPc, d(182)},
+      {"zero-pc exit-value sub-block", at(kZeroPc, 89), 1 - g(16)},
+      {"non-zero-pc branch", kNonZeroPc, 1 - d(182)},
+      {"ControlStoreRoot", kStoreRoot, d(26)},
+      {"ControlTable", kTable, d(27)},
+      {"16-bit table rows", kTable16, d(184)},
+      {"8-bit table rows", kTable8, 1 - d(184)},
+      {"ControlDone", kDone, d(28)},
+      {"ControlDone cycle look-up", at(kDone, 1), done_condition()},
+      {"ControlDone no look-up", at(kDone, 3), 1 - done_condition()},
+  });
+}
+
+TEST(ChainTermsControl0, UserEcallEndAndMret) {
+  std::vector<TermCase> cases;
+  BlockTerms(cases, "ControlUserECALL idle pairs", kUserEcall).zeros(64, every_second(131, 25));
+  BlockTerms mret(cases, "ControlMRET", kMret);
+  mret.add(22, d(37) - 12320).add(23, d(36) - 115).add(24, carried(16) - 48).add(25, carried_mode() - 1);
+  mret.memory_read(26, group(1), cycle_pair(1), 0x3FFFC080, read_cycle());
+  mret.add(35, d(121) - 1)
+      .add(36, bit(d(186)))
+      .add(37, d(45) + 4 - d(122) - 65536 * d(186))
+      .add(38, d(123) - 1)
+      .add(39, bit(d(187)))
+      .add(40, d(46) + d(186) - d(124) - 65536 * d(187));
+  mret.zeros(41, idle_groups(2)).zeros(53, every_second(cycle_pair(2), 6)).zeros(59, every_second(125, 28));
+  expect_terms(cases);
+}
+
+TEST(ChainTermsControl0, Suspend) {
+  std::vector<TermCase> cases;
+  const X x = (1 - d(18)) * (d(14, 1) + d(15, 1));
+  BlockTerms(cases, "ControlSuspend", kSuspend)
+      .add(0, bit(d(182)))
+      .add(1, x * d(183) + d(182) - 1)
+      .add(2, x * d(182))
+      .add(3, d(182) * d(183))
+      .zeros(136, every_second(117, 32));
+
+  BlockTerms zero(cases, "ControlSuspend zero-pc branch", kZeroPc);
+  zero.add(0, carried(16) - 4);
+  for (size_t j = 0; j < 8; ++j) {
+    zero.memory_read(1 + 9 * j, group(j), cycle_pair(j), 0x3FFFC090 + static_cast<int>(j), read_cycle());
+    zero.add(73 + 2 * j, d(36 + 9 * j) - g(17 + 2 * j)).add(74 + 2 * j, d(37 + 9 * j) - g(18 + 2 * j));
+  }
+  BlockTerms(cases, "ControlSuspend exit values", at(kZeroPc, 89)).add(0, -g(87)).add(1, -g(86)).add(2, -g(89)).add(3, -g(88));
+
+  BlockTerms other(cases, "ControlSuspend non-zero-pc branch", kNonZeroPc);
+  other.add(0, carried(16) - d(181))
+      .add(1, sq(d(181)) - 52 * d(181) + 192)
+      .add(2, 549072525 - 137268131 * d(181) - g(16));
+  other.memory_write(3, group(0), cycle_pair(0), 0x3FFFC084, write_cycle());
+  other.add(10, d(36) - carried(14)).add(11, d(37) - carried(15));
+  other.memory_write(12, group(1), cycle_pair(1), 0x3FFFC085, write_cycle());
+  other.add(19, d(45) - carried_mode()).add(20, d(46));
+  other.zeros(21, idle_groups(2)).zeros(33, every_second(cycle_pair(2), 6));
+  expect_terms(cases);
+}
+
+TEST(ChainTermsControl0, StoreRoot) {
+  std::vector<TermCase> cases;
+  BlockTerms root(cases, "ControlStoreRoot", kStoreRoot);
+  root.add(0, carried(16) - 5);
+  for (size_t j = 0; j < 8; ++j) {
+    root.memory_access(1 + 7 * j, group(j), cycle_pair(j), 0x43FFFFF8 + static_cast<int>(j), read_cycle());
+    root.add(57 + 2 * j, d(32 + 9 * j) - g(70 + 2 * j)).add(58 + 2 * j, d(33 + 9 * j) - g(71 + 2 * j));
+  }
+  root.zeros(73, every_second(117, 32));
+  expect_terms(cases);
+}
+
+TEST(ChainTermsControl0, TableRows) {
+  std::vector<TermCase> cases;
+  BlockTerms(cases, "ControlTable", kTable)
+      .add(0, carried(16) - 6)
+      .add(1, carried(14) - d(183))
+      .add(2, carried_mode() - d(184))
+      .zeros(75, idle_groups(0))
+      .zeros(91, every_second(cycle_pair(0), 8));
+  // The two table sub-blocks: values from `values`, the last-row check against W, the other
+  // sixteen pairs idle.
+  struct Table {
+    const char* where;
+    Path block;
+    size_t values, idle;
+    int w;
+  };
+  for (const Table& tb : {Table{"16-bit table rows", kTable16, 118, 149, 65520},
+                          Table{"8-bit table rows", kTable8, 150, 117, 240}}) {
+    BlockTerms rows(cases, tb.where, tb.block);
+    for (size_t j = 0; j < 16; ++j) rows.add(j, d(tb.values + 2 * j) - d(183) - static_cast<int>(j));
+    rows.add(16, bit(d(181)))
+        .add(17, d(182) * d(183) + d(181) - tb.w * d(182) - 1)
+        .add(18, d(181) * d(183) - tb.w * d(181))
+        .add(19, d(181) * d(182))
+        .zeros(20, every_second(tb.idle, 16));
+  }
+  expect_terms(cases);
+}
+
+TEST(ChainTermsControl0, Done) {
+  std::vector<TermCase> cases;
+  BlockTerms(cases, "ControlDone", kDone)
+      .add(0, carried(16) - 7)
+      .zeros(4, idle_groups(0))
+      .zeros(20, every_second(103, 39));
+  BlockTerms(cases, "ControlDone cycle look-up", at(kDone, 1)).add(0, d(101) - 1).add(1, d(102) - d(0) + g(53));
+  BlockTerms(cases, "ControlDone no look-up", at(kDone, 3)).add(0, d(101));
+  expect_terms(cases);
+}
+
+}  // namespace
+}  // namespace ornix::circuit::rv32im_v2::chain_terms
