@@ -43,6 +43,38 @@ Fp schedule_addends(const Cells& c, size_t from) {
 }
 Fp carry(const Cells& c, size_t first) { return c.data(first) + Fp(2) * c.data(first + 1) + Fp(4) * c.data(first + 2); }
 
+// One compression round: the words a, b, c, d are the new a word (data[36..67]) of 1 to 4 rows
+// back, e, f, g, h the new e word (data[68..99]) of 1 to 4 rows back, W the message word
+// (data[100..131]) and K's halves data[139] and data[140].
+std::array<Fp, 32> word_bits(const Cells& c, size_t first, size_t back) {
+  std::array<Fp, 32> x;
+  for (size_t i = 0; i < 32; ++i) x[i] = c.data(first + i, back);
+  return x;
+}
+Fp maj(Fp x, Fp y, Fp z) { return x * y + x * z + y * z - Fp(2) * x * y * z; }
+Fp ch(Fp x, Fp y, Fp z) { return x * y - x * z + z; }
+std::array<Fp, 32> big_sigma(const std::array<Fp, 32>& x, size_t r1, size_t r2, size_t r3) {
+  std::array<Fp, 32> s;
+  for (size_t i = 0; i < 32; ++i) s[i] = xor3(x[(i + r1) % 32], x[(i + r2) % 32], x[(i + r3) % 32]);
+  return s;
+}
+// A 16-bit half of T1 = h + Σ1(e) + Ch(e, f, g) + K + W, summed without carries.
+Fp t1_half(const Cells& c, size_t from) {
+  const auto e = word_bits(c, 68, 1), f = word_bits(c, 68, 2), g = word_bits(c, 68, 3), h = word_bits(c, 68, 4);
+  const auto s1 = big_sigma(e, 6, 11, 25), w = word_bits(c, 100, 0);
+  std::array<Fp, 32> sum;
+  for (size_t i = 0; i < 32; ++i) sum[i] = s1[i] + ch(e[i], f[i], g[i]) + w[i] + h[i];
+  return half(sum, from) + c.data(from == 0 ? 139 : 140);
+}
+// A 16-bit half of Maj(a, b, c) + Σ0(a), summed without carries.
+Fp a_addends_half(const Cells& c, size_t from) {
+  const auto a = word_bits(c, 36, 1), b = word_bits(c, 36, 2), cc = word_bits(c, 36, 3);
+  const auto s0 = big_sigma(a, 2, 13, 22);
+  std::array<Fp, 32> sum;
+  for (size_t i = 0; i < 32; ++i) sum[i] = maj(a[i], b[i], cc[i]) + s0[i];
+  return half(sum, from);
+}
+
 TEST(ChainTermsSha0, Selectors) {
   std::vector<BlockCase> cases = {
       {"Sha0 arm", {kSha0}, [](const Cells& c) { return c.data(12); }},
@@ -85,6 +117,24 @@ TEST(ChainTermsSha0, LoadDataRound) {
   bits(62, 36, 32);
   bits(96, 199, 6);
   bits(102, 68, 32);
+  // The new a word is T1 + Σ0(a) + Maj(a, b, c), the new e word d + T1, per 16-bit half with
+  // 3-bit carries (the low carry enters the high half).
+  cases.push_back({"new a, low half", at(94), [](const Cells& c) {
+                     return half(word_bits(c, 36, 0), 0) + Fp(65536) * carry(c, 193) -
+                            (a_addends_half(c, 0) + t1_half(c, 0));
+                   }});
+  cases.push_back({"new a, high half", at(95), [](const Cells& c) {
+                     return half(word_bits(c, 36, 0), 16) + Fp(65536) * carry(c, 196) -
+                            (a_addends_half(c, 16) + t1_half(c, 16)) - carry(c, 193);
+                   }});
+  cases.push_back({"new e, low half", at(134), [](const Cells& c) {
+                     return half(word_bits(c, 68, 0), 0) + Fp(65536) * carry(c, 199) -
+                            (t1_half(c, 0) + half(word_bits(c, 36, 4), 0));
+                   }});
+  cases.push_back({"new e, high half", at(135), [](const Cells& c) {
+                     return half(word_bits(c, 68, 0), 16) + Fp(65536) * carry(c, 202) -
+                            (t1_half(c, 16) + half(word_bits(c, 36, 4), 16)) - carry(c, 199);
+                   }});
   const size_t zero_cells[] = {150, 155, 159, 164, 168, 173, 181, 183, 185};
   for (size_t i = 0; i < 9; ++i)
     cases.push_back({"zero cell", at(143 + i), [col = zero_cells[i]](const Cells& c) { return c.data(col); }});
@@ -115,6 +165,11 @@ TEST(ChainTermsSha0, MessageExpansion) {
        [](const Cells& c) {
          return half(w_bits(c, 0), 0) - schedule_addends(c, 0) + Fp(65536) * carry(c, 193);
        }},
+      {"new e, low half", at(131),
+       [](const Cells& c) {
+         return half(word_bits(c, 68, 0), 0) -
+                (t1_half(c, 0) + half(word_bits(c, 36, 4), 0) - Fp(65536) * carry(c, 205));
+       }},
       {"schedule high half", at(52),
        [](const Cells& c) {
          return half(w_bits(c, 0), 16) - (schedule_addends(c, 16) + carry(c, 193)) + Fp(65536) * carry(c, 196);
@@ -124,6 +179,14 @@ TEST(ChainTermsSha0, MessageExpansion) {
 
 TEST(ChainTermsSha0, Minor4AndSharedBlock) {
   expect_terms({
+      // The new a word's low half against the a word of 68 rows back and d (the state's word
+      // added back at the end of a block).
+      {"state word sum, low half", {kSha0, kMinor4, 46},
+       [](const Cells& c) {
+         return half(word_bits(c, 36, 0), 0) -
+                (half(word_bits(c, 36, 68), 0) + half(word_bits(c, 36, 4), 0) -
+                 Fp(65536) * (c.data(195) + Fp(4) * c.data(197) + Fp(2) * c.data(196)));
+       }},
       {"conditional equality", {kSha0, kMinor4, 6},
        [](const Cells& c) { return c.data(193) * (c.data(32, 1) - c.data(191)); }},
       {"shared block constant", {kSha0, kShared[0], 0}, [](const Cells&) { return -Fp(1); }},
