@@ -41,6 +41,9 @@ class X {
 inline X d(size_t column, size_t back = 0) {
   return X([=](const Cells& c) { return c.data(column, back); });
 }
+inline X a(size_t column, size_t back = 0) {
+  return X([=](const Cells& c) { return c.accum(column, back); });
+}
 inline X g(size_t i) {
   return X([=](const Cells& c) { return c.global(i); });
 }

@@ -1,0 +1,60 @@
+// The start of the Poseidon1 arm: its own terms and the full-round step's round counter checks,
+// the one-hot round selector and the S-box cells of the 24 round inputs.
+#include <gtest/gtest.h>
+
+#include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
+#include "zkp/core/hash/poseidon2_constants.h"
+
+namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace {
+
+// Poseidon1 is folded into the row at 422, its full-round step at 3.
+constexpr size_t kPoseidon1 = 422;
+const Path kFullRound{kPoseidon1, 3};
+
+// The round constant of element j in full round r: the permutation's first four rounds, then
+// its last four.
+Fp round_constant(size_t r, size_t j) { return kPoseidon2RoundConstants[r < 4 ? r : r + 21][j]; }
+
+// Round input of element j: the carried element plus the selected round's constant.
+X round_input(size_t j) {
+  X x = d(40 + j, 1);
+  for (size_t r = 0; r < 8; ++r) x = x + round_constant(r, j) * d(126 + r);
+  return x;
+}
+
+TEST(ChainTermsPoseidon1FullRound, TheRoundConstantsAreThePermutations) {
+  EXPECT_EQ(round_constant(0, 0), Fp(262278199));
+  EXPECT_EQ(round_constant(0, 1), Fp(127253399));
+  EXPECT_EQ(round_constant(3, 0), Fp(128479034));
+  EXPECT_EQ(round_constant(4, 0), Fp(53041581));
+  EXPECT_EQ(round_constant(7, 0), Fp(1206940496));
+  EXPECT_EQ(round_constant(7, 23), Fp(1380248020));
+}
+
+TEST(ChainTermsPoseidon1FullRound, Terms) {
+  expect_blocks({{"Poseidon1 arm", {kPoseidon1}, d(11)}, {"full rounds", kFullRound, d(21)}});
+  std::vector<TermCase> cases;
+  BlockTerms(cases, "Poseidon1", {kPoseidon1})
+      .add(0, d(69) - 2 * d(0))
+      .add(1, d(71) - 2 * d(0) - 1)
+      .add(2, carried(16) - d(20) - 24);
+  BlockTerms f(cases, "full rounds", kFullRound);
+  f.is_zero(0, d(36, 1) - 3, 72, 73).is_zero(4, d(36, 1) - 7, 74, 75).is_zero(8, d(38, 1) - 1, 76, 77);
+  X sum = -1, index = -d(36, 1);
+  for (size_t r = 0; r < 8; ++r) {
+    f.add(12 + r, bit(d(126 + r)));
+    sum = sum + d(126 + r);
+    index = index + static_cast<int>(r) * d(126 + r);
+  }
+  f.add(20, sum).add(21, index);
+  for (size_t j = 0; j < 24; ++j) {
+    const X x = round_input(j);
+    f.add(22 + 2 * j, x * x * x - d(79 + 2 * j));
+    if (j < 23) f.add(23 + 2 * j, sq(d(79 + 2 * j)) * x - d(78 + 2 * j));
+  }
+  expect_terms(cases);
+}
+
+}  // namespace
+}  // namespace ornix::circuit::rv32im_v2::chain_terms
