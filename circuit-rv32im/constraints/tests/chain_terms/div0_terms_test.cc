@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/term_forms.h"
 
 namespace ornix::circuit::rv32im_v2::chain_terms {
@@ -19,8 +20,6 @@ BaseExpr bit_of(size_t column) { return [=](const Cells& c) { return bit_check(c
 BaseExpr less_one(size_t column) { return [=](const Cells& c) { return c.data(column) - Fp(1); }; }
 BaseExpr one_less(size_t column) { return [=](const Cells& c) { return Fp(1) - c.data(column); }; }
 BaseExpr times(uint32_t k, size_t column) { return [=](const Cells& c) { return Fp(k) * c.data(column); }; }
-Fp first_cycle_off(const Cells& c) { return Fp(1) - c.data(18); }
-Fp mode(const Cells& c) { return first_cycle_off(c) * c.data(17, 1) + c.data(18); }
 
 const bool kSlots = [] {
   auto& table = SlotTable::instance();
@@ -49,17 +48,14 @@ const bool kSlots = [] {
   for (const auto& [slot, column] : high) add(slot, times(65536, column));
   add(149, times(2, 0));  // the memory words' cycle
   add(80, [](const Cells& c) { return Fp(2) * c.data(0) + Fp(1); });
-  // The cycle inputs: the previous row's pc halves, state and mode, or 0, 0, 0 and 1 on the
-  // first cycle; the register file's word address.
-  add(79, [](const Cells& c) { return Fp(0x3FFFC000) + Fp(32) * first_cycle_off(c) * (Fp(1) - c.data(17, 1)); });
-  add(91, [](const Cells& c) { return first_cycle_off(c) * c.data(14, 1); });
-  add(92, [](const Cells& c) { return first_cycle_off(c) * c.data(14, 1) + Fp(4); });
-  add(94, [](const Cells& c) { return first_cycle_off(c) * c.data(15, 1); });
-  add(152, [](const Cells& c) { return Fp(16384) * first_cycle_off(c) * c.data(15, 1); });
-  add(150, [](const Cells& c) { return first_cycle_off(c) * c.data(16, 1) - Fp(48); });
-  add(151, [](const Cells& c) {
-    return Fp(65535) - first_cycle_off(c) * (c.data(15, 1) + Fp(16384) * (Fp(1) - c.data(17, 1)));
-  });
+  // The cycle inputs and the register file's word address.
+  add(79, [](const Cells& c) { return Fp(1073725472) - Fp(32) * mode(c); });
+  add(91, pc_lo);
+  add(92, [](const Cells& c) { return pc_lo(c) + Fp(4); });
+  add(94, pc_hi);
+  add(152, [](const Cells& c) { return Fp(16384) * pc_hi(c); });
+  add(150, [](const Cells& c) { return cycle_state(c) - Fp(48); });
+  add(151, [](const Cells& c) { return Fp(16384) * mode(c) + Fp(49151) - pc_hi(c); });
   add(281, [](const Cells& c) { return Fp(16384) * mode(c) + Fp(49151); });
   // The instruction's fields.
   add(238, [](const Cells& c) { return Fp(4) * c.data(101) + c.data(102); });  // funct3

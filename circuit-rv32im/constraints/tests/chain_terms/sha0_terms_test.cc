@@ -159,6 +159,7 @@ TEST(ChainTermsSha0, MessageExpansion) {
       {"10", at(10), [](const Cells& c) { return c.data(136) - c.data(140); }},
       {"11", at(11), [](const Cells& c) { return c.data(177) - Fp(1); }},
       {"12", at(12), [](const Cells& c) { return c.data(134) + c.data(178) - (c.data(138) - Fp(1)); }},
+      {"bit check of data[195]", at(15), [](const Cells& c) { return bit_check(c.data(195)); }},
       // The schedule word against σ1(w[t−2]) + w[t−7] + σ0(w[t−15]) + w[t−16], per 16-bit half
       // with 3-bit carries.
       {"schedule low half", at(51),
@@ -189,6 +190,10 @@ TEST(ChainTermsSha0, Minor4AndSharedBlock) {
        }},
       {"conditional equality", {kSha0, kMinor4, 6},
        [](const Cells& c) { return c.data(193) * (c.data(32, 1) - c.data(191)); }},
+      // A prepared bit check folded in two minors at different indices.
+      {"bit check of data[195]", {kSha0, kMinor4, 8}, [](const Cells& c) { return bit_check(c.data(195)); }},
+      {"unused 98", {kSha0, kMinor4, 98}, [](const Cells&) { return Fp(0); }},
+      {"unused 107", {kSha0, kMinor4, 107}, [](const Cells&) { return Fp(0); }},
       {"shared block constant", {kSha0, kShared[0], 0}, [](const Cells&) { return -Fp(1); }},
   });
   // The shared block is one sum closed under three selectors.
