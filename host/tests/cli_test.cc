@@ -30,6 +30,7 @@
 #include "zkvm/host/client/tests/fake_service.h"
 #include "zkvm/host/client/prove/local_prover.h"
 #include "zkvm/receipt/receipt_verify.h"
+#include "zkvm/receipt/segment_claim.h"
 #include "zkvm/tests/local_prove_fixture.h"
 
 extern char** environ;
@@ -662,6 +663,73 @@ TEST_F(HostCli, SuccinctReceiptFromProveWithOptsVerifiesFromAFile) {
        {"journal: *", "image_id: {id}", "verify: FAIL *"}},
   };
   for (const auto& c : cases) check(c);
+}
+
+// The 1 MiB run, once, and everything checked on the same files: prove-file writes a composite
+// receipt of 7 segments of po2 20 whose journal is the input's SHA-256 and verify-file accepts
+// it; compressed to succinct (lift each segment, join in order) it keeps the composite
+// receipt's claim digest, verifies with the default context, and verify-file accepts it from a
+// file and refuses a copy with one changed seal word. Proving one segment takes about 8 GiB,
+// so the segments are proved one after the other, as the session prover does.
+TEST_F(HostCli, MebibyteInputProvesSevenSegmentsAndCompressesToSuccinct) {
+  const std::string input = pattern(1 << 20);
+  const std::string h = sha256_hex(input);
+  spit(root_ / "mebibyte.txt", input);
+  const Limits hour = {3600};
+  const Case prove = {"mebibyte-prove-file", {"prove-file", "{root}/mebibyte.txt", "{root}/mebibyte.receipt"}, {}, 0,
+                      with(report("prove-file {root}/mebibyte.txt", 1 << 20, h),
+                           {"receipt_written: {root}/mebibyte.receipt"}),
+                      {}, {kMakeWarning}, false, hour};
+  check(prove);
+  const fs::path file = root_ / "mebibyte.receipt";
+  ASSERT_TRUE(fs::exists(file));
+  const std::vector<std::string> accepted = {"journal: " + h, "image_id: {id}", "verify: OK", "journal_match: true"};
+  check({"mebibyte-verify-file", {"verify-file", file.string(), h}, {}, 0, accepted, {}, {kAcceptWarning}});
+
+  const std::string bytes = slurp(file);
+  std::vector<uint32_t> words(bytes.size() / 4);
+  std::memcpy(words.data(), bytes.data(), 4 * words.size());
+  auto receipt = receipt_from_words(words);
+  ASSERT_TRUE(receipt.ok());
+  const auto* composite = std::get_if<CompositeReceipt>(&receipt->inner.kind);
+  ASSERT_NE(composite, nullptr);
+  ASSERT_EQ(composite->segments.size(), 7u);
+  for (size_t i = 0; i < composite->segments.size(); ++i) {
+    SCOPED_TRACE(i);
+    const SegmentReceipt& segment = composite->segments[i];
+    EXPECT_EQ(segment.index, i);
+    ASSERT_GE(segment.seal.size(), segment_seal::kHeaderWords);
+    EXPECT_EQ(segment.seal[segment_seal::kHeaderWords - 1], 20u);  // po2
+    EXPECT_EQ(segment.claim.exit_code, i + 1 == composite->segments.size() ? ExitCode::halted(0) : ExitCode::system_split());
+  }
+  // The journal: the input's SHA-256, one word per byte.
+  uint8_t digest[32];
+  SHA256(reinterpret_cast<const uint8_t*>(input.data()), input.size(), digest);
+  ASSERT_EQ(receipt->journal.bytes.size(), 128u);
+  for (size_t k = 0; k < 32; ++k) EXPECT_EQ(receipt->journal.bytes[4 * k], digest[k]) << k;
+
+  ProverOpts opts = ProverOpts::default_opts();
+  opts.dev_mode = false;
+  opts.receipt_kind = ReceiptKind::Succinct;
+  auto compressed = InProcessProver("local").compress(opts, *receipt);
+  ASSERT_TRUE(compressed.ok()) << compressed.error().to_string();
+  const auto* succinct = std::get_if<SuccinctReceipt<ReceiptClaim>>(&compressed->inner.kind);
+  ASSERT_NE(succinct, nullptr);
+  EXPECT_EQ(digest_of(succinct->claim), digest_of(composite_claim(*composite).value()));
+  EXPECT_EQ(compressed->journal.bytes, receipt->journal.bytes);
+  auto verified = verify_receipt(*compressed, testing::builtin_guest_image_id());
+  EXPECT_TRUE(verified.ok()) << verified.error().message();
+
+  const fs::path succinct_file = root_ / "mebibyte-succinct.receipt";
+  write_receipt(succinct_file, *compressed);
+  write_changed(succinct_file, root_ / "mebibyte-succinct-seal-word.receipt", [](Receipt& r) {
+    auto& seal = std::get<SuccinctReceipt<ReceiptClaim>>(r.inner.kind).seal;
+    seal[seal.size() / 2] ^= 1;
+  });
+  check({"mebibyte-succinct-verify-file", {"verify-file", succinct_file.string(), h}, {}, 0, accepted, {},
+         {kAcceptWarning}});
+  check({"mebibyte-succinct-seal-word-changed", {"verify-file", "{root}/mebibyte-succinct-seal-word.receipt", h}, {},
+         2, {"journal: *", "image_id: {id}", "verify: FAIL *"}});
 }
 
 #endif
