@@ -34,6 +34,61 @@ std::vector<size_t> every_second(size_t first, size_t n) {
   return v;
 }
 
+// The scratch slots of the memory-argument terms per group: the previous-access count,
+// this access's count, the access cycle (read, write), the unchanged halves and the cycle
+// look-up; 0 where the description gives no slot.
+constexpr size_t kGroupSlots[8][8] = {
+    {338, 339, 340, 373, 341, 342, 321, 343}, {330, 201, 331, 375, 332, 333, 322, 334},
+    {344, 345, 346, 0, 347, 348, 349, 350},   {351, 197, 352, 0, 353, 354, 355, 356},
+    {313, 314, 357, 0, 315, 358, 324, 359},   {360, 249, 361, 0, 362, 301, 325, 363},
+    {364, 316, 365, 0, 366, 367, 368, 369},   {370, 317, 318, 0, 319, 320, 371, 372},
+};
+enum GroupSlot { kPrevCount, kCount, kReadCycle, kWriteCycle, kLowSame, kHighSame, kLookupCount, kLookupValue };
+
+const bool kSlotsRegistered = [] {
+  auto& slots = SlotTable::instance();
+  for (size_t j = 0; j < 8; ++j) {
+    const size_t b = group(j), e = cycle_pair(j);
+    const X values[8] = {d(b) + 1,          d(b + 5) - 1,         d(b + 6) - 2 * d(0), d(b + 6) - 2 * d(0) - 1,
+                         d(b + 3) - d(b + 7), d(b + 4) - d(b + 8), d(e) - 1,            d(e + 1) + d(b + 2) - d(b + 6) + 1};
+    for (size_t k = 0; k < 8; ++k)
+      if (kGroupSlots[j][k] != 0) slots.add(kGroupSlots[j][k], values[k], "Control0 memory groups");
+  }
+  const std::pair<size_t, X> other[] = {
+      {328, d(36) - 115},
+      {150, carried(16) - 48},
+      {329, carried_mode() - 1},
+      {291, d(121) - 1},
+      {53, bit(d(186))},
+      {167, d(123) - 1},
+      {54, bit(d(187))},
+      {49, bit(d(182))},
+      {335, (1 - d(18)) * (d(14, 1) + d(15, 1))},
+      {336, (1 - d(18)) * (d(14, 1) + d(15, 1)) * d(182)},
+      {213, 1 - d(182)},
+      {337, carried(16) - 4},
+      {311, carried(16)},
+      {374, d(30) - 0x3FFFC084},
+      {91, carried(14)},
+      {94, carried(15)},
+      {376, d(39) - 0x3FFFC085},
+      {312, carried_mode()},
+      {377, carried(16) - 5},
+      {984, d(182) * d(183)},
+      {48, bit(d(181))},
+      {208, 1 - d(181)},
+      {209, 1 - d(184)},
+      {378, carried(16) - 6},
+      {379, d(181) * d(182)},
+      {380, carried(16) - 7},
+      {381, (1 - d(18)) * (1 - d(17, 1))},
+  };
+  for (const auto& [slot, v] : other) slots.add(slot, v, "Control0");
+  return true;
+}();
+
+X slot(size_t j, GroupSlot k) { return t(kGroupSlots[j][k]); }
+
 X done_condition() { return (1 - d(18)) * (1 - d(17, 1)) * (1 - g(16)); }
 
 TEST(ChainTermsControl0, MinorSelectors) {
@@ -151,6 +206,71 @@ TEST(ChainTermsControl0, Done) {
   BlockTerms(cases, "ControlDone cycle look-up", at(kDone, 1)).add(0, d(101) - 1).add(1, d(102) - d(0) + g(53));
   BlockTerms(cases, "ControlDone no look-up", at(kDone, 3)).add(0, d(101));
   expect_terms(cases);
+}
+
+// Where the description says a term is read from a scratch slot, the slot's stated value is
+// the term (or its factor or summand).
+TEST(ChainTermsControl0, TermsReadFromScratchSlots) {
+  ASSERT_TRUE(kSlotsRegistered);
+  std::vector<TermCase> cases;
+  for (size_t j = 0; j < 8; ++j) {
+    BlockTerms(cases, "zero-pc read slots", kZeroPc)
+        .add(1 + 9 * j, slot(j, kPrevCount))
+        .add(2 + 9 * j, slot(j, kCount))
+        .add(3 + 9 * j, slot(j, kReadCycle))
+        .add(6 + 9 * j, slot(j, kLowSame))
+        .add(7 + 9 * j, slot(j, kHighSame))
+        .add(8 + 9 * j, slot(j, kLookupCount))
+        .add(9 + 9 * j, slot(j, kLookupValue));
+    BlockTerms(cases, "store-root access slots", kStoreRoot)
+        .add(1 + 7 * j, slot(j, kPrevCount))
+        .add(2 + 7 * j, slot(j, kCount))
+        .add(3 + 7 * j, slot(j, kReadCycle))
+        .add(6 + 7 * j, slot(j, kLookupCount))
+        .add(7 + 7 * j, slot(j, kLookupValue));
+  }
+  BlockTerms other(cases, "non-zero-pc write slots", kNonZeroPc);
+  for (size_t j = 0; j < 2; ++j) {
+    const size_t s = 3 + 9 * j;
+    other.add(s, slot(j, kPrevCount)).add(s + 1, slot(j, kCount)).add(s + 2, slot(j, kWriteCycle));
+    other.add(s + 5, slot(j, kLookupCount)).add(s + 6, slot(j, kLookupValue));
+  }
+  other.add(0, t(311) - d(181)).add(7, t(374)).add(10, d(36) - t(91)).add(11, d(37) - t(94)).add(16, t(376));
+  other.add(19, d(45) - t(312));
+  BlockTerms(cases, "zero-pc slots", kZeroPc).add(0, t(337));
+  BlockTerms(cases, "MRET slots", kMret)
+      .add(23, t(328))
+      .add(24, t(150))
+      .add(25, t(329))
+      .add(26, slot(1, kPrevCount))
+      .add(27, slot(1, kCount))
+      .add(28, slot(1, kReadCycle))
+      .add(31, slot(1, kLowSame))
+      .add(32, slot(1, kHighSame))
+      .add(33, slot(1, kLookupCount))
+      .add(34, slot(1, kLookupValue))
+      .add(35, t(291))
+      .add(36, t(53))
+      .add(38, t(167))
+      .add(39, t(54));
+  BlockTerms(cases, "ControlSuspend slots", kSuspend)
+      .add(0, t(49))
+      .add(1, t(335) * d(183) + d(182) - 1)
+      .add(2, t(336))
+      .add(3, t(984));
+  BlockTerms(cases, "ControlStoreRoot slots", kStoreRoot).add(0, t(377));
+  BlockTerms(cases, "ControlTable slots", kTable).add(0, t(378));
+  for (const Path& p : {kTable16, kTable8}) {
+    const int w = p == kTable16 ? 65520 : 240;
+    BlockTerms(cases, "table row slots", p).add(16, t(48)).add(17, d(182) * (d(183) - w) - t(208)).add(19, t(379));
+  }
+  BlockTerms(cases, "ControlDone slots", kDone).add(0, t(380));
+  expect_terms(cases);
+  expect_blocks({
+      {"non-zero-pc branch from its slot", kNonZeroPc, t(213)},
+      {"8-bit table rows from its slot", kTable8, t(209)},
+      {"ControlDone cycle look-up from its slot", at(kDone, 1), t(381) * (1 - g(16))},
+  });
 }
 
 }  // namespace

@@ -23,6 +23,66 @@ constexpr int kA0 = 1073725450, kA1 = 1073725451, kA2 = 1073725452, kA7 = 107372
 // Groups 2 and 3 idle and the eight look-up pairs d73 to d88 idle.
 const std::vector<size_t> kIdleUpper{47, 52, 56, 61, 69, 71, 73, 75, 77, 79, 81, 83, 85, 87};
 
+const bool kSlotsRegistered = [] {
+  const std::pair<size_t, X> values[] = {
+      // Read here, stored by earlier parts of the chain.
+      {80, 2 * d(0) + 1},
+      {149, 2 * d(0)},
+      {151, 49151 + pow2(14) * d(18) - (1 - d(18)) * (d(15, 1) - pow2(14) * d(17, 1))},
+      {152, pow2(14) * carried(15)},
+      {383, d(98) - 1},
+      {198, d(65) - 1},
+      {396, 4 * d(78)},
+      {240, d(67) - 1},
+      {241, d(69) - 1},
+      {245, d(71) - 1},
+      {246, d(73) - 1},
+      {247, d(75) - 1},
+      {248, d(77) - 1},
+      {282, bit(d(97))},
+      {382, bit(d(96))},
+      {384, bit(d(100))},
+      {385, 1 - d(100)},
+      {388, bit(d(104))},
+      {389, bit(d(105))},
+      {391, bit(d(107))},
+      {386, d(35) - d(31) - 1},
+      {387, d(44) - d(40) - 1},
+      {393, d(53) - d(49) - 1},
+      {394, d(62) - 2 * d(0) - 1},
+      {395, d(62) - d(58) - 1},
+      {390, bit(d(106))},
+      {392, bit(d(109))},
+      {397, 1 - d(109)},
+      // Stored here for later parts.
+      {400, d(106) + d(107) + d(108)},
+      {401, carried(16) - 11},
+      {412, carried(16) - 12},
+      {422, carried(16) - 13},
+      {402, d(30) - kA0},
+      {404, d(39) - kA1},
+      {406, d(48) - kA2},
+      {409, d(57) - kA0},
+      {403, d(66) + d(31) - d(35) + 1},
+      {405, d(68) + d(40) - d(44) + 1},
+      {407, d(70) + d(49) - d(53) + 1},
+      {408, d(74) + d(76) - d(54)},
+      {410, d(72) - d(62) + d(58) + 1},
+      {411, d(63) - d(74)},
+      {413, bit(d(108))},
+      {414, d(105) + d(106) + d(107) + d(108) - 1},
+      {415, d(106) + 2 * d(107) + 3 * d(108) - d(104)},
+      {416, d(109) * d(110)},
+      {417, d(105) * d(109) - d(111)},
+      {424, 4 * d(22)},
+      {425, 48 * d(24)},
+      {992, d(93) - 2 * d(0)},
+      {996, d(102) - 1},
+  };
+  for (const auto& [slot, v] : values) SlotTable::instance().add(slot, v, "ECall0");
+  return true;
+}();
+
 TEST(ChainTermsECall0, MinorSelectors) {
   expect_blocks({
       {"ECall0 arm", {kECall0}, d(9)},
@@ -187,6 +247,72 @@ TEST(ChainTermsECall0, NextStateAndPc) {
       .add(343, d(140) - 1)
       .add(344, bit(d(142)))
       .add(345, carried(15) + d(139) - d(141) - pow2(16) * d(142));
+  expect_terms(cases);
+}
+
+// The terms the description reads from scratch slots (or stores in them for later parts).
+TEST(ChainTermsECall0, TermsReadFromScratchSlots) {
+  ASSERT_TRUE(kSlotsRegistered);
+  std::vector<TermCase> cases;
+  BlockTerms(cases, "ECall0 slots", {kECall0})
+      .add(0, t(992))
+      .add(0, d(93) - t(149))
+      .add(1, d(95) - t(80))
+      .add(2, t(382))
+      .add(3, t(282))
+      .add(4, t(383))
+      .add(5, d(99) - t(151))
+      .add(6, t(384))
+      .add(7, carried(15) * d(101) - t(385))
+      .add(11, t(996));
+  BlockTerms(cases, "MachineECall slots", kMachine)
+      .add(4, d(30) - d(103) - t(152))
+      .add(7, t(198))
+      .add(8, d(66) - t(386))
+      .add(23, t(388))
+      .add(24, t(389))
+      .add(25, t(390))
+      .add(26, t(391))
+      .add(28, t(392));
+  BlockTerms(cases, "ECallTerminate slots", kTerminate)
+      .add(5, t(402))
+      .add(8, t(198))
+      .add(9, t(403))
+      .add(14, t(404))
+      .add(17, t(240))
+      .add(18, t(405))
+      .add(18, d(68) - t(387));
+  BlockTerms(cases, "ECallHostReadSetup slots", kReadSetup)
+      .add(5, t(402))
+      .add(9, t(403))
+      .add(14, t(404))
+      .add(18, t(405))
+      .add(23, t(406))
+      .add(26, t(241))
+      .add(27, t(407))
+      .add(27, d(70) - t(393))
+      .add(29, t(246))
+      .add(30, t(247))
+      .add(31, t(408))
+      .add(34, t(394))
+      .add(36, t(409))
+      .add(37, t(245))
+      .add(38, t(410))
+      .add(38, d(72) - t(395))
+      .add(39, t(411))
+      .add(41, t(248))
+      .add(42, d(45) - t(396) - d(104))
+      .add(46, t(413))
+      .add(47, t(414))
+      .add(48, t(415))
+      .add(49, t(392))
+      .add(50, d(78) * d(110) - t(397))
+      .add(52, t(416))
+      .add(53, t(417))
+      .add(68, t(400) * (1 - d(120)) + d(120) - d(121));
+  BlockTerms(cases, "ECallHostWrite slots", kWrite).add(0, t(401));
+  BlockTerms(cases, "ECallHostReadBytes slots", kReadBytes).add(0, t(412));
+  BlockTerms(cases, "ECallHostReadWords slots", kReadWords).add(0, t(422));
   expect_terms(cases);
 }
 

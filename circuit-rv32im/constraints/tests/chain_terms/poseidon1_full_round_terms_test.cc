@@ -23,6 +23,40 @@ X round_input(size_t j) {
   return x;
 }
 
+// The slot of the square of cube cell d(79 + 2j), j = 0..17.
+size_t square_slot(size_t j) { return j < 6 ? 630 + j : j == 6 ? 637 : 661 + (j - 7); }
+
+const bool kSlotsRegistered = [] {
+  auto& slots = SlotTable::instance();
+  const char* where = "Poseidon1 full rounds";
+  const std::pair<size_t, X> values[] = {
+      {149, 2 * d(0)},
+      {614, d(71) - 2 * d(0) - 1},
+      {311, carried(16)},
+      {615, bit(d(72))},
+      {617, bit(d(74))},
+      {619, bit(d(76))},
+      {616, 1 - d(72)},
+      {618, 1 - d(74)},
+      {620, 1 - d(76)},
+      {426, bit(d(127))},
+      {428, bit(d(129))},
+      {621, bit(d(131))},
+      {66, bit(d(132))},
+      {67, bit(d(133))},
+      {751, bit(d(126))},
+      {752, bit(d(128))},
+      {753, bit(d(130))},
+      {626, 3 * d(74) * d(76) + d(72) - 6 * d(74) + 24},
+      {627, (d(36, 1) + 1) * (1 - d(72) - d(74))},
+      {629, d(38, 1) - d(74)},
+      {622, sq(d(125)) * round_input(23)},
+  };
+  for (const auto& [slot, v] : values) slots.add(slot, v, where);
+  for (size_t j = 0; j < 18; ++j) slots.add(square_slot(j), sq(d(79 + 2 * j)), where);
+  return true;
+}();
+
 TEST(ChainTermsPoseidon1FullRound, TheRoundConstantsAreThePermutations) {
   EXPECT_EQ(round_constant(0, 0), Fp(262278199));
   EXPECT_EQ(round_constant(0, 1), Fp(127253399));
@@ -53,6 +87,19 @@ TEST(ChainTermsPoseidon1FullRound, Terms) {
     f.add(22 + 2 * j, x * x * x - d(79 + 2 * j));
     if (j < 23) f.add(23 + 2 * j, sq(d(79 + 2 * j)) * x - d(78 + 2 * j));
   }
+  expect_terms(cases);
+}
+
+// The terms the description reads from scratch slots, at the indices it names.
+TEST(ChainTermsPoseidon1FullRound, TermsReadFromScratchSlots) {
+  ASSERT_TRUE(kSlotsRegistered);
+  std::vector<TermCase> cases;
+  BlockTerms(cases, "Poseidon1 slots", {kPoseidon1}).add(0, d(69) - t(149)).add(1, t(614)).add(2, t(311) - d(20) - 24);
+  BlockTerms f(cases, "full-round slots", kFullRound);
+  f.add(0, t(615)).add(4, t(617)).add(8, t(619));
+  f.add(1, d(73) * (d(36, 1) - 3) - t(616)).add(5, d(75) * (d(36, 1) - 7) - t(618)).add(9, d(77) * (d(38, 1) - 1) - t(620));
+  f.add(12, t(751)).add(13, t(426)).add(14, t(752)).add(15, t(428)).add(16, t(753)).add(17, t(621)).add(18, t(66)).add(19, t(67));
+  for (size_t j = 0; j < 18; ++j) f.add(23 + 2 * j, t(square_slot(j)) * round_input(j) - d(78 + 2 * j));
   expect_terms(cases);
 }
 
