@@ -84,6 +84,42 @@ const bool kSlots = [] {
   add(272, [](const Cells& c) { return c.data(151) - Fp(32768); });
   add(237, [](const Cells& c) { return Fp(1) - c.data(182) - c.data(183); });
   add(276, times(256, 54));
+
+  // What this stretch of the chain stores for later parts.
+  add(285, [](const Cells& c) { return c.data(101) - c.data(100) - Fp(16384) * c.data(91); });
+  add(288, [](const Cells& c) { return Fp(4) * c.data(51) + c.data(52); });
+  add(290, [](const Cells& c) { return Fp(8) * c.data(53) + Fp(2) * c.data(54) + c.data(55); });
+  add(295, [](const Cells& c) {
+    return Fp(63488) * c.data(41) + Fp(512) * c.data(42) + Fp(128) * c.data(43) + Fp(32) * c.data(44);
+  });
+  add(296, [](const Cells& c) { return Fp(8) * c.data(48) + Fp(2) * c.data(49) + c.data(50); });
+  add(297, [](const Cells& c) { return Fp(8) * c.data(45) + Fp(2) * c.data(46) + c.data(47); });
+  add(298, [](const Cells& c) { return Fp(8) * c.data(48) + Fp(2) * c.data(49) + c.data(50) + c.t(79); });
+  add(299, less_one(80));
+  add(300, [](const Cells& c) { return c.data(81) - c.t(149); });
+  add(301, [](const Cells& c) { return c.data(78) - c.data(82); });
+  add(302, [](const Cells& c) { return c.data(79) - c.data(83); });
+  add(303, [](const Cells& c) { return c.t(219) - c.data(77); });
+  add(304, less_one(95));
+  add(305, times(65535, 41));
+  add(313, [](const Cells& c) { return c.data(65) + Fp(1); });
+  add(314, less_one(70));
+  add(315, [](const Cells& c) { return c.data(68) - c.data(72); });
+  add(323, less_one(62));
+  add(421, less_one(87));
+  add(432, [](const Cells& c) { return c.data(195) - c.t(80); });
+  add(433, bit_of(202));
+  add(434, one_less(202));
+  const size_t checked[] = {42, 43, 45, 46, 48, 49, 52, 53, 54, 55};
+  for (size_t i = 0; i < 10; ++i) add(708 + i, bit_of(checked[i]));
+  add(718, bit_of(57));
+  add(719, bit_of(60));
+  add(732, bit_of(89));
+  add(946, bit_of(205));
+  add(979, times(65536, 175));
+  add(981, times(65536, 176));
+  add(989, less_one(84));
+  add(999, [](const Cells& c) { return c.data(186) * c.data(187); });
   return true;
 }();
 

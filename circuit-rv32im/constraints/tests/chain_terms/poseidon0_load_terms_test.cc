@@ -61,6 +61,16 @@ std::array<Fp, 24> word_input(const Cells& c) {
   return x;
 }
 
+// The word-input layer's last six rows, stored bare for the next part.
+const SlotRegistrar kLayerSlots("Poseidon0 load", {
+    {500, [](const Cells& c) { return poseidon2_external_row(word_input(c), 18); }},
+    {501, [](const Cells& c) { return poseidon2_external_row(word_input(c), 19); }},
+    {502, [](const Cells& c) { return poseidon2_external_row(word_input(c), 20); }},
+    {503, [](const Cells& c) { return poseidon2_external_row(word_input(c), 21); }},
+    {504, [](const Cells& c) { return poseidon2_external_row(word_input(c), 22); }},
+    {505, [](const Cells& c) { return poseidon2_external_row(word_input(c), 23); }},
+});
+
 // The ExtVal check: this row's ExtVal minus (the previous row's times z^16 plus the sixteen
 // word coefficients as a polynomial in z), z from global[49..52].
 FpExt ext_val_check(const Cells& c) {
@@ -79,6 +89,71 @@ FpExt ext_val_check(const Cells& c) {
   v += data_ext(c, 64, 1) * zk;
   return data_ext(c, 64) - v;
 }
+
+// The scratch slots this stretch of the chain reads with stated values and stores for later
+// parts.
+Fp kept(const Cells& c, size_t column) { return c.data(column, 1) - c.data(column); }
+const bool kSlots = [] {
+  auto& table = SlotTable::instance();
+  auto add = [&](size_t slot, BaseExpr e) { table.add(slot, std::move(e), "Poseidon0 load"); };
+  add(149, cycle2);
+  add(184, [](const Cells& c) { return c.data(119) - Fp(1); });
+  add(186, [](const Cells& c) { return c.data(117) - c.data(121); });
+  add(441, [](const Cells& c) { return c.data(118) - Fp(1); });
+  add(442, [](const Cells& c) { return c.data(119) - cycle2(c); });
+  add(443, [](const Cells& c) { return c.data(30, 1) + Fp(5); });
+  add(444, [](const Cells& c) { return c.data(116) - c.data(120); });
+  add(445, [](const Cells& c) { return c.data(127) - Fp(1); });
+  add(446, [](const Cells& c) { return c.data(137) - Fp(1); });
+  add(447, [](const Cells& c) { return -c.data(36); });
+  add(499, [](const Cells& c) { return c.data(113) + Fp(1); });
+  // Words 5 to 7 of the eight-word read, addressed from data[30]@1.
+  add(595, [](const Cells& c) { return c.data(114) - c.t(443); });
+  add(519, [](const Cells& c) { return c.data(150) - Fp(1); });
+  add(520, [](const Cells& c) { return c.data(151) - (c.t(184) - c.data(115)); });
+  add(521, [](const Cells& c) { return new_value(c, 5); });
+  add(522, [](const Cells& c) { return c.data(122) + Fp(1); });
+  add(523, [](const Cells& c) { return c.data(128) - cycle2(c); });
+  add(599, [](const Cells& c) { return c.data(123) - (c.data(30, 1) + Fp(6)); });
+  add(524, [](const Cells& c) { return c.data(125) - c.data(129); });
+  add(525, [](const Cells& c) { return c.data(126) - c.data(130); });
+  add(526, [](const Cells& c) { return c.data(152) - Fp(1); });
+  add(527, [](const Cells& c) { return c.data(153) - (c.data(128) - Fp(1) - c.data(124)); });
+  add(528, [](const Cells& c) { return new_value(c, 6); });
+  add(704, [](const Cells& c) { return c.data(30, 1) + Fp(7); });
+  add(529, [](const Cells& c) { return c.data(131) + Fp(1); });
+  add(530, [](const Cells& c) { return c.data(136) - Fp(1); });
+  add(531, [](const Cells& c) { return c.data(137) - cycle2(c); });
+  add(605, [](const Cells& c) { return c.data(132) - c.t(704); });
+  add(532, [](const Cells& c) { return c.data(134) - c.data(138); });
+  add(533, [](const Cells& c) { return c.data(135) - c.data(139); });
+  add(534, [](const Cells& c) { return c.data(154) - Fp(1); });
+  add(535, [](const Cells& c) { return c.data(155) - (c.t(446) - c.data(133)); });
+  for (size_t col = 29; col <= 34; ++col) add(509 + col, [col](const Cells& c) { return kept(c, col); });
+  add(575, [](const Cells& c) { return Fp(18) - c.data(35); });
+  add(628, [](const Cells& c) { return kept(c, 37); });
+  add(697, [](const Cells& c) { return kept(c, 38); });
+  add(544, [](const Cells& c) { return kept(c, 39); });
+  add(571, [](const Cells& c) { return Fp(1) - c.data(201); });
+  add(570, [](const Cells& c) { return c.data(201) * c.t(571); });
+  add(565, [](const Cells& c) { return Fp(1) - c.data(197); });
+  add(563, [](const Cells& c) { return c.data(197) * c.t(565); });
+  for (size_t k = 0; k < 4; ++k) {
+    add(754 + k, [k](const Cells& c) { return Fp(2) * c.data(57 + 2 * k, 1); });
+    add(758 + k, [k](const Cells& c) { return Fp(2) * c.data(41 + 2 * k, 1); });
+  }
+  add(696, [](const Cells& c) { return Fp(24) - c.data(35); });
+  add(705, [](const Cells& c) { return Fp(1) - c.data(36); });
+  for (size_t r = 0; r < 16; ++r) add(545 + r, [r](const Cells& c) { return kept(c, 48 + r); });
+  // Left by the previous part: the state elements negated, the words' new values, the mode and
+  // kind bit checks.
+  for (size_t i = 0; i < 16; ++i) add(448 + i, [i](const Cells& c) { return -c.data(40 + i); });
+  const size_t word_slots[] = {464, 465, 466, 467, 468, 0, 0, 469};
+  for (size_t k : {0, 1, 2, 3, 4, 7}) add(word_slots[k], [k](const Cells& c) { return new_value(c, k); });
+  const std::pair<size_t, size_t> bits[] = {{470, 199}, {471, 200}, {472, 196}, {473, 198}};
+  for (const auto& [slot, column] : bits) add(slot, [column = column](const Cells& c) { return bit_check(c.data(column)); });
+  return true;
+}();
 
 constexpr size_t kPoseidon0 = 421, kRead = 176, kLoad = 275;
 // The load's three modes, folded into its mode sum.
@@ -132,6 +207,43 @@ TEST(ChainTermsPoseidon0Load, EightWordReadEnd) {
     cases.push_back({"zero cell", {kPoseidon0, kRead, 108 + i}, [col = zero_cells[i]](const Cells& c) { return c.data(col); }});
   expect_terms(cases);
   expect_ext_terms({{"ExtVal zero", {kPoseidon0, kRead, 107}, [](const Cells& c) { return data_ext(c, 64).coeffs(); }}});
+}
+
+// The read's terms as the description lists their operands: prepared slots, zero terms.
+TEST(ChainTermsPoseidon0Load, EightWordReadOperands) {
+  const std::pair<size_t, size_t> operands[] = {
+      {47, 442}, {49, 595}, {50, 444}, {51, 186}, {52, 519}, {53, 520}, {54, 522}, {55, 445}, {56, 523},
+      {58, 599}, {59, 524}, {60, 525}, {61, 526}, {62, 527}, {63, 529}, {64, 530}, {65, 531}, {67, 605},
+      {68, 532}, {69, 533}, {70, 534}, {71, 535}, {78, 575}, {79, 447}, {80, 628}, {81, 697}, {82, 544}};
+  std::vector<TermCase> cases;
+  for (const auto& [index, slot] : operands)
+    cases.push_back({"read operand", {kPoseidon0, kRead, index}, [slot = slot](const Cells& c) { return c.t(slot); }});
+  for (size_t index : {48, 57, 66})
+    cases.push_back({"read zero term", {kPoseidon0, kRead, index}, [](const Cells&) { return Fp(0); }});
+  for (size_t i = 0; i < 6; ++i)
+    cases.push_back({"read operand", {kPoseidon0, kRead, 72 + i}, [i](const Cells& c) { return c.t(538 + i); }});
+  for (size_t i = 0; i < 16; ++i)
+    cases.push_back({"read operand", {kPoseidon0, kRead, 83 + i}, [i](const Cells& c) { return c.t(448 + i); }});
+  const size_t word_slots[] = {464, 465, 466, 467, 468, 521, 528, 469};
+  for (size_t k = 0; k < 8; ++k)
+    cases.push_back({"read word value", {kPoseidon0, kRead, 99 + k},
+                     [k, slot = word_slots[k]](const Cells& c) { return c.t(slot) - c.data(56 + k); }});
+  // The load's terms that are stored slots.
+  cases.push_back({"mode bit 199", {kPoseidon0, kLoad, 0}, [](const Cells& c) { return c.t(470); }});
+  cases.push_back({"mode bit 200", {kPoseidon0, kLoad, 1}, [](const Cells& c) { return c.t(471); }});
+  cases.push_back({"mode bit 201", {kPoseidon0, kLoad, 2}, [](const Cells& c) { return c.t(570); }});
+  cases.push_back({"kind bit 196", {kPoseidon0, kLoad, kModeHalfWords, 0}, [](const Cells& c) { return c.t(472); }});
+  cases.push_back({"kind bit 197", {kPoseidon0, kLoad, kModeHalfWords, 1}, [](const Cells& c) { return c.t(563); }});
+  cases.push_back({"kind bit 198", {kPoseidon0, kLoad, kModeHalfWords, 2}, [](const Cells& c) { return c.t(473); }});
+  cases.push_back({"next state", {kPoseidon0, kLoad, kModeHalfWords, 194}, [](const Cells& c) { return c.t(696); }});
+  cases.push_back({"data[36]", {kPoseidon0, kLoad, kModeHalfWords, 195}, [](const Cells& c) { return c.t(447); }});
+  cases.push_back({"data[36]", {kPoseidon0, kLoad, kModeWords, 195}, [](const Cells& c) { return c.t(705); }});
+  for (size_t r = 0; r < 16; ++r)
+    cases.push_back({"state kept", {kPoseidon0, kLoad, kModeWords, 207 + r}, [r](const Cells& c) { return c.t(545 + r); }});
+  for (size_t i = 0; i < 6; ++i)
+    cases.push_back({"layer row from the scratch", {kPoseidon0, kLoad, kModeLayer, 217 + i},
+                     [i](const Cells& c) { return c.t(500 + i) - c.data(58 + i); }});
+  expect_terms(cases);
 }
 
 TEST(ChainTermsPoseidon0Load, ModeSumAndWordLoad) {

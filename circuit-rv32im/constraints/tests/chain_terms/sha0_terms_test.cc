@@ -36,10 +36,18 @@ Fp half(const std::array<Fp, 32>& bits, size_t from) {
   for (size_t i = 0; i < 16; ++i) v += Fp(1u << i) * bits[from + i];
   return v;
 }
-// The low (from 0) or high (from 16) halves of σ1(w@2) + w@7 + σ0(w@15) + w@16.
+// The low (from 0) or high (from 16) halves of σ1(w@2) + w@7 + σ0(w@15) + w@16: the σ0 bits
+// and σ1's bits 0 to 22 from the scratch (σ0 bit 0 in 890 and bit 16 in 906, the others from
+// 874 + i; σ1 bit 0 in 922, bit 16 in 929, the others from 906 + i), σ1's bits 23 to 31 formed
+// from w@2.
 Fp schedule_addends(const Cells& c, size_t from) {
-  return half(sigma(w_bits(c, 2), 17, 19, 10), from) + half(w_bits(c, 7), from) +
-         half(sigma(w_bits(c, 15), 7, 18, 3), from) + half(w_bits(c, 16), from);
+  std::array<Fp, 32> s0, s1;
+  const auto y = w_bits(c, 2);
+  for (size_t i = 0; i < 32; ++i) {
+    s0[i] = c.t(i == 0 ? 890 : i == 16 ? 906 : 874 + i);
+    s1[i] = i <= 22 ? c.t(i == 0 ? 922 : i == 16 ? 929 : 906 + i) : xor2(y[(i + 17) % 32], y[(i + 19) % 32]);
+  }
+  return half(s1, from) + half(w_bits(c, 7), from) + half(s0, from) + half(w_bits(c, 16), from);
 }
 Fp carry(const Cells& c, size_t first) { return c.data(first) + Fp(2) * c.data(first + 1) + Fp(4) * c.data(first + 2); }
 
@@ -75,6 +83,53 @@ Fp a_addends_half(const Cells& c, size_t from) {
   return half(sum, from);
 }
 
+// The scratch slots of the round and of the message schedule, stored for the next parts.
+const bool kSlots = [] {
+  auto& table = SlotTable::instance();
+  auto add = [&](size_t slot, BaseExpr e) { table.add(slot, std::move(e), "Sha0"); };
+  // σ0 of w[t−15] bit by bit (bit 0 in 890, bit 16 in 906), σ1 of w[t−2] bits 0 to 22 (bit 0
+  // in 922, bit 16 in 929).
+  for (size_t i = 0; i < 32; ++i) {
+    const size_t slot = i == 0 ? 890 : i == 16 ? 906 : 874 + i;
+    add(slot, [i](const Cells& c) { return sigma(w_bits(c, 15), 7, 18, 3)[i]; });
+  }
+  for (size_t i = 0; i <= 22; ++i) {
+    const size_t slot = i == 0 ? 922 : i == 16 ? 929 : 906 + i;
+    add(slot, [i](const Cells& c) { return sigma(w_bits(c, 2), 17, 19, 10)[i]; });
+  }
+  add(874, [](const Cells& c) { return Fp(2) * c.data(108, 2); });
+  add(840, [](const Cells& c) { return t1_half(c, 0); });
+  add(841, [](const Cells& c) { return t1_half(c, 16); });
+  add(937, [](const Cells& c) { return half(w_bits(c, 0), 0); });
+  add(938, [](const Cells& c) { return half(w_bits(c, 0), 16); });
+  add(953, [](const Cells& c) { return half(word_bits(c, 36, 4), 0); });
+  add(954, [](const Cells& c) { return half(word_bits(c, 36, 4), 16); });
+  add(947, [](const Cells& c) { return c.t(840) + c.t(953); });
+  add(948, [](const Cells& c) { return c.t(841) + c.t(954); });
+  add(931, [](const Cells& c) { return carry(c, 193); });
+  add(930, [](const Cells& c) { return Fp(65536) * carry(c, 193); });
+  add(932, [](const Cells& c) { return Fp(65536) * carry(c, 196); });
+  add(939, [](const Cells& c) { return a_addends_half(c, 0) + c.t(840); });
+  add(941, [](const Cells& c) { return a_addends_half(c, 16) + c.t(841); });
+  add(944, [](const Cells& c) { return half(word_bits(c, 36, 0), 0); });
+  add(945, [](const Cells& c) { return half(word_bits(c, 36, 0), 16); });
+  add(942, [](const Cells& c) { return carry(c, 199); });
+  add(940, [](const Cells& c) { return Fp(65536) * carry(c, 199); });
+  add(943, [](const Cells& c) { return Fp(65536) * carry(c, 202); });
+  add(949, [](const Cells& c) { return half(word_bits(c, 68, 0), 0); });
+  add(950, [](const Cells& c) { return half(word_bits(c, 68, 0), 16); });
+  add(1003, [](const Cells& c) { return c.data(31, 1) + Fp(1) - c.data(31); });
+  add(955, [](const Cells& c) { return Fp(2) * c.data(196); });
+  // Stored by the next stretch for the BigInt0 arm.
+  add(975, [](const Cells& c) { return Fp(1) + c.data(60); });
+  add(976, [](const Cells& c) { return c.data(63) - c.data(67); });
+  add(977, [](const Cells& c) { return c.data(64) - c.data(68); });
+  add(978, [](const Cells& c) { return c.data(108) - (c.data(66) - Fp(1) - c.data(62)); });
+  add(1001, [](const Cells& c) { return bit_check(c.data(29)); });
+  add(1002, [](const Cells& c) { return bit_check(c.data(30)); });
+  return true;
+}();
+
 TEST(ChainTermsSha0, Selectors) {
   std::vector<BlockCase> cases = {
       {"Sha0 arm", {kSha0}, [](const Cells& c) { return c.data(12); }},
@@ -100,7 +155,7 @@ TEST(ChainTermsSha0, LoadDataRound) {
       {"unused 16", at(16), [](const Cells&) { return Fp(0); }},
       {"data[29] kept", at(136), [](const Cells& c) { return c.data(29, 1) - c.data(29); }},
       {"data[30] kept", at(137), [](const Cells& c) { return c.data(30, 1) - c.data(30); }},
-      {"data[31] counts", at(138), [](const Cells& c) { return c.data(31, 1) + Fp(1) - c.data(31); }},
+      {"data[31] counts", at(138), [](const Cells& c) { return c.t(1003); }},
       {"data[32] kept", at(139), [](const Cells& c) { return c.data(32, 1) - c.data(32); }},
       {"data[33] kept", at(140), [](const Cells& c) { return c.data(33, 1) - c.data(33); }},
       {"counter", at(141), [](const Cells& c) { return (c.data(34, 1) + Fp(1)) * (Fp(1) - c.data(191)) - c.data(34); }},
@@ -118,23 +173,13 @@ TEST(ChainTermsSha0, LoadDataRound) {
   bits(96, 199, 6);
   bits(102, 68, 32);
   // The new a word is T1 + Σ0(a) + Maj(a, b, c), the new e word d + T1, per 16-bit half with
-  // 3-bit carries (the low carry enters the high half).
-  cases.push_back({"new a, low half", at(94), [](const Cells& c) {
-                     return half(word_bits(c, 36, 0), 0) + Fp(65536) * carry(c, 193) -
-                            (a_addends_half(c, 0) + t1_half(c, 0));
-                   }});
-  cases.push_back({"new a, high half", at(95), [](const Cells& c) {
-                     return half(word_bits(c, 36, 0), 16) + Fp(65536) * carry(c, 196) -
-                            (a_addends_half(c, 16) + t1_half(c, 16)) - carry(c, 193);
-                   }});
-  cases.push_back({"new e, low half", at(134), [](const Cells& c) {
-                     return half(word_bits(c, 68, 0), 0) + Fp(65536) * carry(c, 199) -
-                            (t1_half(c, 0) + half(word_bits(c, 36, 4), 0));
-                   }});
-  cases.push_back({"new e, high half", at(135), [](const Cells& c) {
-                     return half(word_bits(c, 68, 0), 16) + Fp(65536) * carry(c, 202) -
-                            (t1_half(c, 16) + half(word_bits(c, 36, 4), 16)) - carry(c, 199);
-                   }});
+  // 3-bit carries (the low carry enters the high half), from the prepared sums.
+  cases.push_back({"new a, low half", at(94), [](const Cells& c) { return c.t(944) + c.t(930) - c.t(939); }});
+  cases.push_back({"new a, high half", at(95),
+                   [](const Cells& c) { return c.t(945) + c.t(932) - c.t(941) - c.t(931); }});
+  cases.push_back({"new e, low half", at(134), [](const Cells& c) { return c.t(949) + c.t(940) - c.t(947); }});
+  cases.push_back({"new e, high half", at(135),
+                   [](const Cells& c) { return c.t(950) + c.t(943) - c.t(948) - c.t(942); }});
   const size_t zero_cells[] = {150, 155, 159, 164, 168, 173, 181, 183, 185};
   for (size_t i = 0; i < 9; ++i)
     cases.push_back({"zero cell", at(143 + i), [col = zero_cells[i]](const Cells& c) { return c.data(col); }});
@@ -164,16 +209,13 @@ TEST(ChainTermsSha0, MessageExpansion) {
       // with 3-bit carries.
       {"schedule low half", at(51),
        [](const Cells& c) {
-         return half(w_bits(c, 0), 0) - schedule_addends(c, 0) + Fp(65536) * carry(c, 193);
+         return c.t(937) - schedule_addends(c, 0) + c.t(930);
        }},
       {"new e, low half", at(131),
-       [](const Cells& c) {
-         return half(word_bits(c, 68, 0), 0) -
-                (t1_half(c, 0) + half(word_bits(c, 36, 4), 0) - Fp(65536) * carry(c, 205));
-       }},
+       [](const Cells& c) { return c.t(949) - (c.t(947) - Fp(65536) * carry(c, 205)); }},
       {"schedule high half", at(52),
        [](const Cells& c) {
-         return half(w_bits(c, 0), 16) - (schedule_addends(c, 16) + carry(c, 193)) + Fp(65536) * carry(c, 196);
+         return c.t(938) - (schedule_addends(c, 16) + c.t(931)) + c.t(932);
        }},
   });
 }
@@ -184,9 +226,8 @@ TEST(ChainTermsSha0, Minor4AndSharedBlock) {
       // added back at the end of a block).
       {"state word sum, low half", {kSha0, kMinor4, 46},
        [](const Cells& c) {
-         return half(word_bits(c, 36, 0), 0) -
-                (half(word_bits(c, 36, 68), 0) + half(word_bits(c, 36, 4), 0) -
-                 Fp(65536) * (c.data(195) + Fp(4) * c.data(197) + Fp(2) * c.data(196)));
+         return c.t(944) - (half(word_bits(c, 36, 68), 0) + c.t(953) -
+                            Fp(65536) * (c.data(195) + Fp(4) * c.data(197) + c.t(955)));
        }},
       {"conditional equality", {kSha0, kMinor4, 6},
        [](const Cells& c) { return c.data(193) * (c.data(32, 1) - c.data(191)); }},
