@@ -3,6 +3,8 @@
 // of the Mul0 arm (its write-back and next pc).
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
 namespace ornix::circuit::rv32im_v2::chain_terms {
@@ -227,6 +229,103 @@ void sra_arms(std::vector<TermCase>& cases, const Path& shift) {
   BlockTerms(cases, "regular arm", at(shift, 101)).add(0, d(176)).add(1, -d(185));
 }
 
+// Slots 215 to 236 hold the values of OpSRA terms (215 also OpSRL's term 30).
+const std::pair<size_t, size_t> kSraTermSlots[] = {
+    {215, 33}, {216, 34}, {217, 35}, {218, 38}, {220, 43}, {222, 48}, {224, 53}, {225, 57}, {226, 58}, {227, 59},
+    {228, 61}, {229, 62}, {230, 65}, {231, 68}, {232, 71}, {233, 74}, {234, 77}, {235, 82}, {236, 85}};
+
+// The scratch slots this stretch reads (stored earlier in the chain) and stores, with their
+// stated values: bit checks, complements, counts less one, then the other forms.
+const bool kSlotsRegistered = [] {
+  auto& slots = SlotTable::instance();
+  const char* where = "Div0 shifts";
+  const std::pair<std::vector<size_t>, std::vector<size_t>> bits[] = {
+      {{11, 19, 20, 21, 22, 23, 27}, {147, 154, 155, 156, 157, 158, 162}},
+      {{734, 278, 279, 280, 735, 382, 282, 736, 737, 384, 739, 740, 741, 388, 389, 391, 306},
+       {91, 92, 93, 94, 95, 96, 97, 98, 99, 100, 101, 102, 103, 104, 105, 107, 110}},
+  };
+  for (const auto& [slot, column] : bits)
+    for (size_t k = 0; k < slot.size(); ++k) slots.add(slot[k], bit(d(column[k])), where);
+  // d164..d185 in slots 30..45 and 47..52.
+  for (size_t c = 164; c <= 185; ++c) slots.add(c <= 179 ? c - 134 : c - 133, bit(d(c)), where);
+  const std::pair<size_t, size_t> complement[] = {{190, 147}, {192, 154}, {193, 155}, {194, 156}, {195, 157},
+                                                  {196, 158}, {208, 181}, {209, 184}, {211, 162}, {213, 182},
+                                                  {214, 185}, {289, 93},  {287, 94},  {283, 97},  {385, 100},
+                                                  {308, 110}};
+  for (const auto& [slot, column] : complement) slots.add(slot, 1 - d(column), where);
+  const std::pair<size_t, size_t> less_one[] = {
+      {167, 123}, {183, 108}, {122, 39}, {129, 45}, {142, 59}, {145, 63}, {168, 29}, {171, 31}, {172, 33},
+      {173, 35},  {174, 37},  {179, 165}, {184, 119}, {197, 61}, {198, 65}, {200, 41}, {201, 43}, {202, 47},
+      {203, 49},  {204, 51},  {205, 53}, {206, 55},  {207, 57},  {240, 67}, {241, 69}, {245, 71}, {246, 73},
+      {247, 75},  {248, 77},  {249, 79}, {219, 81},  {221, 83},  {223, 85}, {307, 112}, {293, 130}, {990, 131},
+      {310, 143}, {994, 139}, {309, 140}, {997, 145}, {567, 170}};
+  for (const auto& [slot, column] : less_one) slots.add(slot, d(column) - 1, where);
+  const std::pair<size_t, X> values[] = {
+      {149, 2 * d(0)},
+      {80, 2 * d(0) + 1},
+      {79, bank()},
+      {91, carried(14)},
+      {92, carried(14) + 4},
+      {94, carried(15)},
+      {152, pow2(14) * carried(15)},
+      {150, carried(16) - 48},
+      {151, 65535 - (1 - d(18)) * (d(15, 1) + pow2(14) * (1 - d(17, 1)))},
+      {199, inv_pow2(1) * d(36)},
+      {212, inv_pow2(1) * d(38)},
+      {189, 4 * d(93)},
+      {191, 32 * d(30)},
+      {210, inv_pow2(1) * d(32)},
+      {180, d(162) - d(158) - 1},
+      {181, (d(21) + d(22)) * d(34) + d(23) * d(32) + (d(24) + d(25) + d(26)) * d(36)},
+      {182, (d(21) + d(22)) * d(36) + d(23) * d(34) + (d(24) + d(25) + d(26)) * d(38)},
+      {185, d(120) - 2 * d(0)},
+      {186, d(117) - d(121)},
+      {187, d(118) - d(122)},
+      {188, d(120) - d(116) - 1},
+      {724, 8 * d(95)},
+      {624, 2 * d(96)},
+      {738, 8 * d(103)},
+      {625, 2 * d(104)},
+      {244, inv_pow2(1) * d(70)},
+      {252, inv_pow2(1) * d(80)},
+      {256, pow2(16) * d(82)},
+      {261, pow2(16) * d(84)},
+      {266, pow2(16) * d(86)},
+      {268, pow2(16) * d(169)},
+      {270, pow2(16) * d(172)},
+      {238, funct3()},
+      {239, funct7()},
+      {274, 8 * d(103) + 2 * d(104) + d(105)},
+      {242, d(62) + 256 * d(64)},
+      {243, d(66) + 128 * d(70)},
+      {250, d(72) + 256 * d(74)},
+      {251, d(76) + 128 * d(80)},
+      {254, d(62) * d(72)},
+      {257, d(62) * d(76)},
+      {258, d(64) * d(74)},
+      {259, d(66) * d(72)},
+      {262, d(64) * d(78)},
+      {263, d(66) * d(76)},
+      {264, d(68) * d(74)},
+      {267, d(68) * d(78)},
+      {255, 256 * (d(64) * d(72) + d(62) * d(74))},
+      {260, 256 * (d(68) * d(72) + d(66) * d(74) + d(64) * d(76) + d(62) * d(78))},
+      {265, 256 * (d(68) * d(76) + d(66) * d(78))},
+      {973, d(167) + 2 * d(168)},
+      {974, d(172) + 2 * d(173)},
+      {272, d(151) - 32768},
+      {237, 1 - d(182) - d(183)},
+  };
+  for (const auto& [slot, v] : values) slots.add(slot, v, where);
+  std::vector<TermCase> sra;
+  BlockTerms b(sra, "OpSRA", kSra);
+  sra_terms(b, false);
+  for (const auto& [slot, k] : kSraTermSlots)
+    for (const auto& c : sra)
+      if (c.path.back() == k) slots.add(slot, c.expr, "OpSRA term");
+  return true;
+}();
+
 TEST(ChainTermsDiv0Shifts, Selectors) {
   std::vector<BlockCase> cases{
       {"Mul0 arm", {kMul0}, d(4)},
@@ -364,6 +463,77 @@ TEST(ChainTermsDiv0Shifts, ArithmeticShifts) {
     sra_arms(cases, p);
   }
   expect_terms(cases);
+}
+
+// The terms the description takes from scratch slots, at the terms that use them.
+TEST(ChainTermsDiv0Shifts, TermsReadFromScratchSlots) {
+  ASSERT_TRUE(kSlotsRegistered);
+  std::vector<TermCase> cases;
+  BlockTerms(cases, "Mul0 tail slots", {kMul0})
+      .add(337, t(179))
+      .add(338, d(166) - t(180))
+      .add(339, d(163) - t(181))
+      .add(340, d(164) - t(182))
+      .add(343, t(92) - d(168) - t(268))
+      .add(346, t(94) + d(169) - d(171) - t(270));
+  BlockTerms h(cases, "Div0 head slots", {kDiv0});
+  h.add(0, d(88) - t(149))
+      .add(1, d(90) - t(80))
+      .add(2, t(150))
+      .add(3, t(391) * (d(107) - 2) * (d(107) - 3))
+      .add(4, t(183))
+      .add(5, d(109) - t(151))
+      .add(6, t(306))
+      .add(7, t(94) * d(111) - t(308))
+      .add(8, t(94) * d(110))
+      .add(11, t(307))
+      .add(12, d(107) + 4 * d(113) - t(91))
+      .add(15, t(184))
+      .add(16, t(185))
+      .add(18, d(114) - d(113) - t(152))
+      .add(19, t(186))
+      .add(20, t(187))
+      .add(21, t(167))
+      .add(22, d(124) - t(188))
+      .add(23, t(734))
+      .add(29, t(282))
+      .add(32, t(384))
+      .add(33, t(739))
+      .add(37, t(389))
+      .add(40, t(11))
+      .add(77, d(147) * d(132) + t(190) * d(141) - d(152));
+  // The two-bit checks (x - x²)·(x - 2)·(x - 3): index, slot of x - x², column x.
+  const std::array<size_t, 3> two_bit_slots[] = {{24, 278, 92}, {25, 279, 93},  {26, 280, 94},  {27, 735, 95},
+                                                 {28, 382, 96}, {30, 736, 98},  {31, 737, 99},  {34, 740, 102},
+                                                 {35, 741, 103}, {36, 388, 104}};
+  for (const auto& [k, slot, column] : two_bit_slots) h.add(k, t(slot) * (d(column) - 2) * (d(column) - 3));
+  BlockTerms(cases, "one read slots", {kDiv0, 41}).add(3, t(293)).add(9, t(310));
+  BlockTerms(cases, "two reads slots", {kDiv0, 55}).add(2, t(293)).add(8, t(310)).add(12, t(994)).add(18, t(997));
+  for (const Path& p : {kSrl, kSrli}) {
+    BlockTerms b(cases, "logical shift slots", p);
+    for (size_t j = 0; j < 5; ++j) b.add(3 + j, t(19 + j));
+    b.add(8, t(168)).add(30, t(215)).add(34, t(173)).add(35, d(34) - pow2(15) * d(166) - t(199)).add(36, t(174));
+    b.run(13, std::vector<size_t>{171, 172, 197, 145, 198, 240, 241}, [](size_t s) { return t(s); });
+    b.run(24, std::vector<size_t>{245, 246, 247, 248, 249}, [](size_t s) { return t(s); });
+    b.add(20, t(30)).add(21, d(162) - t(242)).add(22, d(163) - t(243) - pow2(15) * d(164));
+    b.add(23, d(68) - t(244) - 128 * d(164)).add(29, t(31)).add(33, t(32)).add(37, t(219));
+    b.add(40, t(254) + t(255) + d(32) - d(38) - t(256) - pow2(24) * d(167) - pow2(25) * d(168));
+    b.add(41, t(122)).add(42, t(221)).add(46, t(200)).add(47, t(223)).add(51, t(201)).add(61, t(129));
+    b.add(63, t(202)).add(66, t(203)).add(69, t(204)).add(72, t(205)).add(77, t(206)).add(80, t(207));
+    const std::pair<size_t, size_t> bit_slots[] = {{38, 33}, {39, 34}, {43, 35}, {44, 36}, {48, 37}, {49, 38},
+                                                   {52, 39}, {53, 40}, {57, 41}, {60, 42}, {64, 43}, {67, 44},
+                                                   {70, 45}, {73, 47}, {75, 48}, {76, 49}, {78, 50}, {81, 51}};
+    for (const auto& [k, slot] : bit_slots) b.add(k, t(slot));
+    BlockTerms(cases, "signed-overflow arm slots", at(p, 89)).add(2, t(272));
+  }
+  BlockTerms sra(cases, "OpSRA slots", kSra);
+  sra.add(13, t(27));
+  for (const auto& [slot, k] : kSraTermSlots) sra.add(k, t(slot));
+  expect_terms(cases);
+  expect_blocks({
+      {"OpSRA regular arm from its slot", at(kSra, 101), t(237)},
+      {"two source reads from its slot", {kDiv0, 55}, t(190)},
+  });
 }
 
 // The immediate forms reuse the register forms' arm totals.
