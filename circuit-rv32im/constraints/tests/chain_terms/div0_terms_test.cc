@@ -303,6 +303,17 @@ TEST(ChainTermsDiv0, SpecialCaseSubSums) {
   });
 }
 
+// OpSRAI's terms from 32 on and its three special-case arms are those of OpSRA (data[22], at
+// 180): the same values, and the same arm sums closed again under the same conditions.
+TEST(ChainTermsDiv0, SraiRepeatsSra) {
+  std::vector<SameCase> cases;
+  for (size_t i = 32; i <= 85; ++i) cases.push_back({"OpSRAI as OpSRA", {kDiv0, kSrai, i}, {kDiv0, 180, i}});
+  for (size_t i : {86, 92, 101}) cases.push_back({"OpSRAI arm as OpSRA's", {kDiv0, kSrai, i}, {kDiv0, 180, i}});
+  // One stored value is OpSRL's term 30 and OpSRA's term 33.
+  cases.push_back({"OpSRL's term", {kDiv0, 79, 30}, {kDiv0, 180, 33}});
+  expect_same(cases);
+}
+
 // The remainder arms repeat the division arms but for their funct3 term; U1 is folded in all
 // four arms.
 TEST(ChainTermsDiv0, RemainderArmsRepeatTheDivisionArms) {
@@ -318,8 +329,8 @@ TEST(ChainTermsDiv0, RemainderArmsRepeatTheDivisionArms) {
 }
 
 // Terms that are one scratch slot computed earlier (the data[24] arm and the division arms share
-// many of them). Slots 215 to 236 but 219, 221 and 223 hold terms of the OpSRA arm (data[22], at 180; slot 215 also
-// of OpSRL, data[21] at 79), at the same indices as in the data[24] arm.
+// many of them). Slots 215 to 236 but 219, 221 and 223 hold OpSRA's terms, which the test above
+// compares whole.
 TEST(ChainTermsDiv0, SlotTerms) {
   const std::vector<std::pair<size_t, size_t>> srai = {
       {32, 32},  {33, 215}, {34, 216}, {35, 217}, {36, 33},  {37, 174}, {38, 218}, {39, 122}, {40, 219},
@@ -339,15 +350,9 @@ TEST(ChainTermsDiv0, SlotTerms) {
                                                        {57, 280}, {60, 282}, {65, 284}};
 
   std::vector<TermCase> terms;
-  std::vector<SameCase> same;
   auto slot_term = [&](std::vector<size_t> path, size_t slot) {
-    if (slot >= 215 && slot <= 236 && slot != 219 && slot != 221 && slot != 223) {
-      std::vector<size_t> sra = {kDiv0, 180, path.back()};
-      same.push_back({"OpSRA's term", path, sra});
-      if (slot == 215) same.push_back({"OpSRL's term", {kDiv0, 79, 30}, sra});
-    } else {
-      terms.push_back({"slot term", path, [slot](const Cells& c) { return c.t(slot); }});
-    }
+    const bool sra_term = slot >= 215 && slot <= 236 && slot != 219 && slot != 221 && slot != 223;
+    if (!sra_term) terms.push_back({"slot term", path, [slot](const Cells& c) { return c.t(slot); }});
   };
   for (const auto& [index, slot] : srai) slot_term({kDiv0, kSrai, index}, slot);
   for (const auto& [index, slot] : division) {
@@ -356,7 +361,6 @@ TEST(ChainTermsDiv0, SlotTerms) {
   }
   for (const auto& [index, slot] : mem0) slot_term({kMem0, index}, slot);
   expect_terms(terms);
-  expect_same(same);
 }
 
 TEST(ChainTermsDiv0, EndOfTheArm) {

@@ -236,7 +236,24 @@ TEST(ChainTermsSha0, Minor4AndSharedBlock) {
       {"unused 98", {kSha0, kMinor4, 98}, [](const Cells&) { return Fp(0); }},
       {"unused 107", {kSha0, kMinor4, 107}, [](const Cells&) { return Fp(0); }},
       {"shared block constant", {kSha0, kShared[0], 0}, [](const Cells&) { return -Fp(1); }},
+      // Minor 4 begins with the is-zero test of 3 − data[34]@1 (flag data[191], inverse
+      // data[192]) and a bit check of data[193].
+      {"minor 4 flag bit", {kSha0, kMinor4, 0}, [](const Cells& c) { return bit_check(c.data(191)); }},
+      {"minor 4 inverse", {kSha0, kMinor4, 1},
+       [](const Cells& c) {
+         return c.data(191) + Fp(3) * c.data(192) - c.data(192) * c.data(34, 1) - Fp(1);
+       }},
+      {"minor 4 flag", {kSha0, kMinor4, 2},
+       [](const Cells& c) { return Fp(3) * c.data(191) - c.data(191) * c.data(34, 1); }},
+      {"minor 4 flag and inverse", {kSha0, kMinor4, 3}, [](const Cells& c) { return c.data(191) * c.data(192); }},
+      {"minor 4 carry bit", {kSha0, kMinor4, 4}, [](const Cells& c) { return bit_check(c.data(193)); }},
   });
+  // The shared block's first six terms: the control values data[29..34] are zero.
+  std::vector<TermCase> shared;
+  for (size_t k = 1; k <= 6; ++k)
+    shared.push_back({"shared block control value", {kSha0, kShared[0], k},
+                      [k](const Cells& c) { return -c.data(28 + k); }});
+  expect_terms(shared);
   // The shared block is one sum closed under three selectors.
   std::vector<SameCase> cases;
   for (size_t i = 0; i <= 22; ++i) {
