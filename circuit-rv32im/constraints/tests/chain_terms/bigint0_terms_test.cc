@@ -192,5 +192,76 @@ TEST(ChainTermsBigInt0, InvalidBody) {
   expect_terms(t);
 }
 
+// The step arm's terms as chain part 18 forms them from the slots earlier parts leave (their
+// values are in scratch_slots_terms_test.cc).
+TEST(ChainTermsBigInt0, StepArmFromSlots) {
+  auto slot = [](size_t k) { return [k](const Cells& c) { return c.t(k); }; };
+  std::vector<TermCase> t;
+  auto at = [&t](std::vector<size_t> tail, BaseExpr e) {
+    std::vector<size_t> p = {kBigInt0, kStep};
+    p.insert(p.end(), tail.begin(), tail.end());
+    t.push_back({"from slots", p, std::move(e)});
+  };
+  for (size_t j = 15; j <= 20; ++j) at({j}, slot(j + 20));  // bit checks of data[169..174]
+  for (size_t j = 37; j <= 39; ++j) at({j}, slot(j + 6));   // of data[177..179]
+  at({22}, slot(975));
+  at({23}, slot(198));
+  at({24}, slot(968));
+  at({27}, slot(976));
+  at({28}, slot(977));
+  at({29}, slot(355));
+  at({30}, slot(978));
+  at({33}, [](const Cells& c) { return d(c, 67) + Fp(16) * d(c, 58) - d(c, 154) - c.t(979); });
+  at({36}, [](const Cells& c) { return d(c, 68) + d(c, 175) - d(c, 156) - c.t(981); });
+  at({41}, [](const Cells& c) { return d(c, 178) + Fp(2) * d(c, 179) - d(c, 166); });
+  at({209}, slot(53));
+  at({212}, slot(999));
+  at({213}, slot(1001));
+  at({214}, slot(506));
+  at({215}, slot(1002));
+  at({216}, slot(539));
+  at({217}, slot(1003));
+  at({218}, [](const Cells& c) { return d(c, 165) + c.t(969); });
+  at({219}, [](const Cells& c) { return c.t(974) + Fp(4) * d(c, 174) + c.t(970); });
+  for (size_t sub : {kCase0, kCase1}) {
+    at({sub, 0}, slot(51));
+    at({sub, 3}, slot(982));
+    at({sub, 5}, slot(47));
+    at({sub, 6}, slot(48));
+    at({sub, 7}, slot(983));
+    at({sub, 9}, slot(49));
+    at({sub, 12}, slot(984));
+    at({sub, 16}, slot(985));
+  }
+  // Case 0's records: the counts, differences and byte halves that have slots.
+  const size_t new_count[4] = {986, 221, 435, 321}, cycle_flag[4] = {324, 325, 368, 371};
+  const size_t same_low[4] = {475, 481, 488, 492};
+  for (size_t q = 0; q < 4; ++q) {
+    at({kCase0, 17 + 15 * q + 1}, slot(new_count[q]));
+    at({kCase0, 17 + 15 * q + 5}, slot(same_low[q]));
+    at({kCase0, 17 + 15 * q + 7}, slot(cycle_flag[q]));
+    at({kCase1, 33 + 9 * q + 1}, slot(new_count[q]));
+    at({kCase1, 33 + 9 * q + 5}, slot(cycle_flag[q]));
+  }
+  at({kCase0, 17 + 30 + 2}, slot(992));
+  const std::pair<size_t, size_t> byte_counts[] = {{0, 291}, {1, 167}, {2, 292}, {3, 445}, {5, 990}, {7, 991},
+                                                   {8, 446}, {9, 994}, {11, 310}, {12, 997}, {13, 998}};
+  for (const auto& [m, k] : byte_counts) {
+    at({kCase1, 17 + m}, slot(k));
+    at({kCase2, m}, slot(k));
+  }
+  // Record 2's low half uses 256 * data[140] from slot 995.
+  at({kCase0, 17 + 30 + 11}, [](const Cells& c) { return d(c, 94) - d(c, 138) - c.t(995); });
+  at({kCase1, 33 + 18 + 7}, [](const Cells& c) { return d(c, 94) - d(c, 138) - c.t(995); });
+  // The invalid body's negated cells.
+  const std::pair<size_t, size_t> negated[] = {{2, 506}, {4, 507}, {5, 1004}, {6, 969}, {7, 970}, {8, 508}, {9, 971},
+                                               {10, 447}, {11, 509}, {12, 510}, {13, 972}};
+  for (size_t minor : kInvalid) {
+    for (const auto& [j, k] : negated) t.push_back({"invalid body from slots", {kBigInt0, minor, j}, slot(k)});
+    for (size_t j = 14; j <= 23; ++j) t.push_back({"invalid body from slots", {kBigInt0, minor, j}, slot(434 + j)});
+  }
+  expect_terms(t);
+}
+
 }  // namespace
 }  // namespace ornix::circuit::rv32im_v2::chain_terms

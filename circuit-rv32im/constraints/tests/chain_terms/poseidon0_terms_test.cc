@@ -243,5 +243,87 @@ TEST(ChainTermsPoseidon0, PagingArm) {
   expect_ext_terms(ext);
 }
 
+// The arms' terms as chain part 10 forms them from the slots earlier parts leave (their values
+// are in scratch_slots_terms_test.cc).
+BaseExpr slot(size_t k) {
+  return [k](const Cells& c) { return c.t(k); };
+}
+
+TEST(ChainTermsPoseidon0, TermsFromSlots) {
+  std::vector<TermCase> t;
+  std::vector<BlockCase> blocks;
+  // Per record: the slots of the old-entry count, the new-entry count, the read cycle, the
+  // unchanged halves, the order flag and gap, and the new value's halves as one word.
+  struct RecordSlots {
+    size_t old_count, new_count, read_cycle, same_low, same_high, flag, gap, word;
+  };
+  const RecordSlots rec[8] = {
+      {561, 246, 0, 474, 475, 309, 476, 464}, {477, 478, 479, 480, 481, 482, 483, 465},
+      {484, 485, 486, 487, 488, 489, 490, 466}, {436, 437, 491, 438, 492, 493, 494, 467},
+      {495, 324, 496, 439, 440, 497, 498, 468}, {499, 441, 442, 444, 186, 519, 520, 521},
+      {522, 445, 523, 524, 525, 526, 527, 528}, {529, 530, 531, 532, 533, 534, 535, 469},
+  };
+  const size_t write_cycle[8] = {576, 579, 582, 586, 590, 594, 598, 604};
+  const size_t first_check[8] = {699, 578, 581, 584, 588, 592, 596, 600};
+  const size_t second_check[8] = {983, 562, 179, 585, 589, 593, 597, 601};
+  const size_t flag_bit[8] = {472, 563, 473, 470, 471, 570, 433, 602};
+  const size_t flag_complement[8] = {536, 565, 566, 568, 569, 571, 434, 603};
+  for (size_t r = 0; r < 8; ++r) {
+    const RecordSlots& k = rec[r];
+    auto check = [&t, r](size_t item, BaseExpr e) {
+      t.push_back({"check record from slots", {kPoseidon0, kDoOut, kCheck, 10 * r + item}, std::move(e)});
+    };
+    check(0, slot(k.old_count));
+    check(1, slot(k.new_count));
+    if (k.read_cycle != 0) check(2, slot(k.read_cycle));
+    check(5, slot(k.same_low));
+    check(6, slot(k.same_high));
+    check(7, slot(k.flag));
+    check(8, slot(k.gap));
+    check(9, [w = k.word, r](const Cells& c) { return c.t(w) - d(c, 40 + r, 1); });
+    auto write = [&t, r](size_t item, BaseExpr e) {
+      t.push_back({"write record from slots", {kPoseidon0, kDoOut, kWrite, 18 * r + item}, std::move(e)});
+    };
+    write(0, slot(first_check[r]));
+    write(1, slot(second_check[r]));
+    write(3, slot(flag_bit[r]));
+    write(9, slot(k.old_count));
+    write(10, slot(k.new_count));
+    write(11, slot(write_cycle[r]));
+    write(14, slot(k.flag));
+    write(15, slot(k.gap));
+    blocks.push_back({"nonzero low half from slot", {kPoseidon0, kDoOut, kWrite, 18 * r + 7}, slot(flag_complement[r])});
+  }
+  // The state carried over, in both branches, and the invalid body's negated state.
+  auto kept_slot = [](size_t col) -> size_t {
+    if (col <= 34) return 509 + col;
+    if (col == 39) return 544;
+    if (col <= 47) return 566 + col;
+    return 497 + col;
+  };
+  for (const auto& [branch, first] : {std::pair<size_t, size_t>{kCheck, 80}, {kWrite, 144}}) {
+    for (size_t col = 29; col <= 34; ++col)
+      t.push_back({"state kept from slots", {kPoseidon0, kDoOut, branch, first + 4 + col - 29}, slot(kept_slot(col))});
+    for (size_t col = 39; col <= 63; ++col)
+      t.push_back({"state kept from slots", {kPoseidon0, kDoOut, branch, first + 14 + col - 39}, slot(kept_slot(col))});
+    t.push_back({"cleared from slots", {kPoseidon0, kDoOut, branch, first + 11}, slot(447)});
+    t.push_back({"cleared from slots", {kPoseidon0, kDoOut, branch, first + 12}, slot(509)});
+    t.push_back({"cleared from slots", {kPoseidon0, kDoOut, branch, first + 13}, slot(510)});
+  }
+  t.push_back({"IsZero flag from slot", {kPoseidon0, kDoOut, kCheck, 80}, slot(472)});
+  t.push_back({"IsZero flag from slot", {kPoseidon0, kDoOut, kWrite, 144}, slot(861)});
+  const size_t negated[35] = {506, 507, 1004, 969, 970, 508, 971, 447, 509, 510, 972, 448, 449, 450, 451, 452, 453, 454,
+                              455, 456, 457, 458, 459, 460, 461, 462, 463, 511, 512, 513, 514, 515, 516, 517, 518};
+  for (size_t arm : kInvalid)
+    for (size_t j = 1; j <= 35; ++j) t.push_back({"invalid body from slots", {kPoseidon0, arm, j}, slot(negated[j - 1])});
+  // The paging arm's bit checks.
+  const size_t paging_bits[6] = {473, 470, 471, 570, 433, 602};
+  for (size_t i = 0; i < 6; ++i) t.push_back({"paging bit from slot", {kPoseidon0, kPaging, i}, slot(paging_bits[i])});
+  t.push_back({"paging item 8 from slot", {kPoseidon0, kPaging, 8}, slot(699)});
+  t.push_back({"paging flag from slot", {kPoseidon0, kPaging, 17}, slot(861)});
+  expect_terms(t);
+  expect_blocks(blocks);
+}
+
 }  // namespace
 }  // namespace ornix::circuit::rv32im_v2::chain_terms
