@@ -30,20 +30,36 @@ static void read_exact(void* out, uint32_t count) {
   if (sys_read(0, (uint32_t*)out, count) != 4 * count) sys_panic_text("input ended early");
 }
 
+static const Sha256Digest kShaInit = {{
+    0x6a, 0x09, 0xe6, 0x67, 0xbb, 0x67, 0xae, 0x85, 0x3c, 0x6e, 0xf3, 0x72, 0xa5, 0x4f, 0xf5, 0x3a,
+    0x51, 0x0e, 0x52, 0x7f, 0x9b, 0x05, 0x68, 0x8c, 0x1f, 0x83, 0xd9, 0xab, 0x5b, 0xe0, 0xcd, 0x19,
+}};
+
+// SHA-256 of at most 119 bytes: padded in place and compressed in one accelerator call (the
+// runtime's stream pushes byte by byte, which made most of this guest's cycles).
+static void sha256_short(const uint8_t* data, uint32_t len, Sha256Digest* out) {
+  _Alignas(4) uint8_t buf[128];
+  const uint32_t blocks = (len + 9 + 63) / 64;
+  for (uint32_t i = 0; i < 64 * blocks; ++i) buf[i] = i < len ? data[i] : 0;
+  buf[len] = 0x80;
+  const uint32_t bits = 8 * len;
+  buf[64 * blocks - 2] = (uint8_t)(bits >> 8);
+  buf[64 * blocks - 1] = (uint8_t)bits;
+  sys_sha_compress(&kShaInit, out, buf, blocks);
+}
+
 // tagged_struct(tag, [a, b], no data): SHA-256 of the tag's digest, the two digests and the
 // 16-bit count of digests.
 static void tagged_pair(const char* tag, const Sha256Digest* a, const Sha256Digest* b, Sha256Digest* out) {
-  Sha256Digest tag_digest;
-  sha256_bytes((const uint8_t*)tag, text_length(tag), &tag_digest);
-  uint8_t buf[32 * 3 + 2];
+  _Alignas(4) uint8_t buf[32 * 3 + 2];
+  sha256_short((const uint8_t*)tag, text_length(tag), (Sha256Digest*)buf);
   for (int i = 0; i < 32; ++i) {
-    buf[i] = tag_digest.bytes[i];
     buf[32 + i] = a->bytes[i];
     buf[64 + i] = b->bytes[i];
   }
   buf[96] = 2;
   buf[97] = 0;
-  sha256_bytes(buf, sizeof buf, out);
+  sha256_short(buf, sizeof buf, out);
 }
 
 static void assumption_digest(const Assumption* a, Sha256Digest* out) {
@@ -93,18 +109,14 @@ static void mmr_root(Assumption* out) {
   for (uint32_t i = 1; i < peak_count; ++i) union_assumption(out, &peaks[i].item);
 }
 
-// Per state: the state, then its permutation, each padded with zeros to 256 bytes.
+// Per state: the state, then its permutation, each padded with zeros to 256 bytes (the padding
+// is never written).
 static _Alignas(4) uint8_t blocks[kMaxStates][2][256];
 
 // The SHA-256 compressions of the blocks from the standard initial value, no padding; the
 // digest's words are the chaining words, stored least significant byte first.
 static void keccak_claim(uint32_t states, Sha256Digest* out) {
-  static const uint8_t kInit[32] = {
-      0x6a, 0x09, 0xe6, 0x67, 0xbb, 0x67, 0xae, 0x85, 0x3c, 0x6e, 0xf3, 0x72, 0xa5, 0x4f, 0xf5, 0x3a,
-      0x51, 0x0e, 0x52, 0x7f, 0x9b, 0x05, 0x68, 0x8c, 0x1f, 0x83, 0xd9, 0xab, 0x5b, 0xe0, 0xcd, 0x19,
-  };
-  Sha256Digest chain;
-  for (int i = 0; i < 32; ++i) chain.bytes[i] = kInit[i];
+  Sha256Digest chain = kShaInit;
   sys_sha_compress(&chain, &chain, blocks, 8 * states);
   for (int w = 0; w < 8; ++w)
     for (int j = 0; j < 4; ++j) out->bytes[4 * w + j] = chain.bytes[4 * w + 3 - j];
@@ -123,7 +135,6 @@ int main(void) {
     read_exact(&states, 1);
     if (states == 0 || states > kMaxStates) sys_panic_text("state count out of range");
     for (uint32_t s = 0; s < states; ++s) {
-      for (int i = 0; i < 256; ++i) blocks[s][0][i] = blocks[s][1][i] = 0;
       read_exact(blocks[s][0], kStateWords);
       sys_call(ORNIX_SYSCALL("SYS_KECCAK"), (uint32_t*)blocks[s][1], kStateWords, 0, (uint32_t)blocks[s][0], 0, 0);
     }
@@ -143,7 +154,7 @@ int main(void) {
   // The output: tagged "ornix.Output" over SHA-256(journal) and the one-entry assumption list.
   Sha256Digest journal_digest, entry, list, output;
   static const Sha256Digest kZero;
-  sha256_bytes(root.claim.bytes, sizeof root.claim.bytes, &journal_digest);
+  sha256_short(root.claim.bytes, sizeof root.claim.bytes, &journal_digest);
   assumption_digest(&root, &entry);
   tagged_pair("ornix.Assumptions", &entry, &kZero, &list);
   tagged_pair("ornix.Output", &journal_digest, &list, &output);

@@ -8,6 +8,7 @@
 
 #include "zkvm/claim/claim_digest.h"
 #include "zkvm/receipt/segment_seal_check.h"
+#include "zkvm/host/server/prove/session_claim.h"
 #include "zkvm/tests/local_prove_fixture.h"
 
 namespace ornix {
@@ -123,6 +124,15 @@ TEST(LocalProve, RefusalsBeforeAnyProof) {
   EXPECT_EQ(suite.error().to_string(),
             "provided `ProverOpts` has unsupported `hashfn` value of \"sha-256\"; supported `hashfn` values are: "
             "\"poseidon2\".");
+
+  // No segment: refused before any Keccak request is proved (this request's wrong claim digest
+  // would fail its proof with another message).
+  Session empty;
+  empty.pending_keccak_requests.push_back(
+      ProveKeccakRequest{Digest::zero(), 14, *kBuiltinKeccakControlRoot, {KeccakState{}}});
+  Result<ProveInfo> none = LocalProverBackend(ProverOpts::default_opts()).prove_session(VerifierContext::default_context(), empty);
+  ASSERT_FALSE(none.ok());
+  EXPECT_EQ(none.error().to_string(), "session is empty");
 }
 
 TEST(LocalProve, CompressionByKindNeverMakesAReceiptOfAnotherKind) {
