@@ -78,6 +78,61 @@ const bool kSlotsRegistered = [] {
       {425, 48 * d(24)},
       {992, d(93) - 2 * d(0)},
       {996, d(102) - 1},
+      // Read by the later minors and the closing terms (stored by earlier parts, or by the
+      // closing part itself for the parts after it).
+      {3, bit(d(139))},
+      {6, bit(d(142))},
+      {67, bit(d(133))},
+      {69, bit(d(135))},
+      {70, 1 - d(135)},
+      {430, 1 - d(133)},
+      {91, carried(14)},
+      {94, carried(15)},
+      {104, 4 * d(76)},
+      {201, d(43) - 1},
+      {420, 256 * d(84)},
+      {426, bit(d(127))},
+      {427, 1 - d(127)},
+      {219, d(81) - 1},
+      {221, d(83) - 1},
+      {223, d(85) - 1},
+      {249, d(79) - 1},
+      {421, d(87) - 1},
+      {330, d(38) + 1},
+      {331, d(44) - 2 * d(0)},
+      {332, d(41) - d(45)},
+      {333, d(42) - d(46)},
+      {338, d(29) + 1},
+      {339, d(34) - 1},
+      {340, d(35) - 2 * d(0)},
+      {341, d(32) - d(36)},
+      {342, d(33) - d(37)},
+      {344, d(47) + 1},
+      {345, d(52) - 1},
+      {346, d(53) - 2 * d(0)},
+      {347, d(50) - d(54)},
+      {348, d(51) - d(55)},
+      {351, d(56) + 1},
+      {373, d(35) - 2 * d(0) - 1},
+      {375, d(44) - 2 * d(0) - 1},
+      {423, d(53) - 2 * d(0) - 1},
+      {398, bit(d(113))},
+      {399, bit(d(114))},
+      {418, 1 - d(113)},
+      {419, d(113) * d(114)},
+      {428, bit(d(129))},
+      {429, 1 - d(129)},
+      {431, d(141) + pow2(16) * d(142)},
+      {744, bit(d(115))},
+      {745, bit(d(116))},
+      {746, bit(d(117))},
+      {747, bit(d(118))},
+      {748, bit(d(119))},
+      {749, bit(d(124))},
+      {988, d(82) - d(86)},
+      {621, bit(d(131))},
+      {446, d(137) - 1},
+      {469, d(138) + pow2(16) * d(139)},
   };
   for (const auto& [slot, v] : values) SlotTable::instance().add(slot, v, "ECall0");
   return true;
@@ -310,9 +365,98 @@ TEST(ChainTermsECall0, TermsReadFromScratchSlots) {
       .add(52, t(416))
       .add(53, t(417))
       .add(68, t(400) * (1 - d(120)) + d(120) - d(121));
-  BlockTerms(cases, "ECallHostWrite slots", kWrite).add(0, t(401));
-  BlockTerms(cases, "ECallHostReadBytes slots", kReadBytes).add(0, t(412));
-  BlockTerms(cases, "ECallHostReadWords slots", kReadWords).add(0, t(422));
+  BlockTerms(cases, "ECallHostReadSetup later slots", kReadSetup).add(54, t(249));
+  BlockTerms(cases, "ECallHostWrite slots", kWrite)
+      .add(0, t(401))
+      .run(1, std::vector<size_t>{338, 339, 340}, [](size_t k) { return t(k); })
+      .add(5, t(402))
+      .add(6, t(341))
+      .add(7, t(342))
+      .add(8, t(198))
+      .add(9, t(403))
+      .add(10, t(330))
+      .add(11, t(201))
+      .add(12, t(331))
+      .add(14, t(404))
+      .add(15, t(332))
+      .add(16, t(333))
+      .add(17, t(240))
+      .add(18, t(405))
+      .run(19, std::vector<size_t>{344, 345, 346}, [](size_t k) { return t(k); })
+      .add(23, t(406))
+      .add(24, t(347))
+      .add(25, t(348))
+      .add(26, t(241))
+      .add(27, t(407))
+      .add(30, t(246))
+      .add(31, t(247))
+      .add(32, t(408))
+      .add(33, t(351))
+      .add(35, t(394))
+      .add(37, t(409))
+      .add(38, t(245))
+      .add(39, t(410))
+      .add(40, t(411));
+  // The shared decomposition of the carried count: one-hot bits and the IsZero of d74.
+  for (const Path& p : {kReadBytes, kReadWords}) {
+    BlockTerms(cases, "carried-count slots", p)
+        .add(1, t(246))
+        .add(3, t(389))
+        .add(4, t(390))
+        .add(5, t(391))
+        .add(6, t(413))
+        .add(7, t(414))
+        .add(8, t(415))
+        .add(9, t(392))
+        .add(10, d(74) * d(110) - t(397))
+        .add(12, t(416))
+        .add(13, t(417));
+  }
+  BlockTerms(cases, "ECallHostReadBytes slots", kReadBytes)
+      .add(0, t(412))
+      .add(14, t(400) * d(109) - d(112))
+      .add(15, t(398))
+      .add(16, (d(90, 1) - 3) * d(114) - t(418))
+      .add(18, t(419))
+      .add(24, t(747))
+      .add(25, t(748))
+      .add(27, t(338))
+      .add(34, t(198))
+      .add(37, t(201))
+      .add(38, t(375))
+      .add(41, t(240))
+      .add(45, t(219))
+      .add(46, t(221))
+      .add(47, d(36) + d(119) * (d(37) - d(36)) - d(82) - t(420))
+      .add(48, t(223))
+      .add(49, t(421));
+  BlockTerms(cases, "ECallHostReadBytes high byte slot", at(kReadBytes, 51)).add(0, t(988));
+  BlockTerms(cases, "ECallHostReadWords slots", kReadWords)
+      .add(0, t(422))
+      .add(14, t(247))
+      .add(15, d(74) - t(104) - d(112))
+      .add(16, t(398))
+      .add(17, t(399))
+      .add(18, t(744))
+      .add(19, t(745))
+      .add(22, t(746))
+      .add(30, t(373))
+      .add(38, t(375))
+      .add(46, t(423))
+      .add(54, t(394))
+      .add(59, t(749))
+      .add(63, d(124) * (1 - t(400)) - d(126));
+  BlockTerms(cases, "ECall0 closing slots", {kECall0})
+      .add(320, t(426))
+      .add(324, t(428))
+      .add(328, t(621))
+      .add(332, t(67))
+      .add(336, t(69))
+      .add(340, t(446))
+      .add(341, t(3))
+      .add(342, t(91) + 4 * (d(127) + d(129) + d(131) + d(133) + d(135)) - t(469))
+      .add(344, t(6))
+      .add(345, t(94) + d(139) - t(431));
   expect_terms(cases);
 }
 
