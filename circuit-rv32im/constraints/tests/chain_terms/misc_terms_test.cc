@@ -213,5 +213,44 @@ TEST(ChainTermsMisc, Misc2End) {
   expect_terms(t);
 }
 
+// The bitwise minors' terms from the slots chain part 1 stores for part 2 (their values are in
+// scratch_slots_terms_test.cc).
+TEST(ChainTermsMisc, Misc0BitwiseMinorsFromSlots) {
+  // Slot of the bit check of operand column 132 + i, and of the four halves from their bits.
+  auto bit_slot = [](size_t col) -> size_t {
+    if (col <= 135) return 66 + col - 132;
+    if (col <= 147) return col - 136;
+    if (col <= 163) return col - 135;
+    if (col <= 179) return col - 134;
+    return col - 133;
+  };
+  std::vector<TermCase> t;
+  for (size_t minor : {95, 171, 238}) {
+    for (size_t h = 0; h < 4; ++h) {
+      for (size_t i = 0; i < 16; ++i) {
+        const size_t k = bit_slot(132 + 16 * h + i);
+        t.push_back({"operand bit from slot", {kMisc0, minor, 3 + 17 * h + i}, [k](const Cells& c) { return c.t(k); }});
+      }
+      const size_t half_slot = 12 + 17 * h;
+      t.push_back({"operand half from slot", {kMisc0, minor, 19 + 17 * h},
+                   [half_slot](const Cells& c) { return c.t(half_slot); }});
+    }
+    t.push_back({"funct3 from slot", {kMisc0, minor, 1}, [minor](const Cells& c) {
+                   return minor == 95 ? c.t(85) : minor == 171 ? c.t(88) : c.t(89);
+                 }});
+    t.push_back({"funct7 from slot", {kMisc0, minor, 2}, [](const Cells& c) { return c.t(65); }});
+  }
+  expect_terms(t);
+}
+
+TEST(ChainTermsMisc, SltAndSltuShareTheirFirstTerms) {
+  // SLT and SLTU in Misc0 begin from one shared one-term chain, and their terms at position 2
+  // are one product.
+  expect_same({
+      {"SLT and SLTU opening", {kMisc0, 277, 0}, {kMisc0, 283, 0}},
+      {"SLT and SLTU term 2", {kMisc0, 277, 2}, {kMisc0, 283, 2}},
+  });
+}
+
 }  // namespace
 }  // namespace ornix::circuit::rv32im_v2::chain_terms

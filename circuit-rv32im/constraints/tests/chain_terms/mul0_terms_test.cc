@@ -82,6 +82,42 @@ void factor_terms(std::vector<TermCase>& t, size_t minor, size_t first, size_t t
                [=](const Cells& c) { return d(c, 58) + kMinusHalf * d(c, 60) - Fp(128) * d(c, top_b); }});
 }
 
+// The byte-wise product from term `first` on: the extra bit of the shift amount or of the
+// multiplication (column cbit - 1) with its rest, the counts from data[count] on (two apart)
+// and data[61, 63, 65], the four columns with their carry bits.
+void product_terms(std::vector<TermCase>& t, size_t m, size_t first, const ProductColumns& p, size_t count,
+                   BaseExpr col2_extra, BaseExpr col3_extra) {
+  auto at = [&](const char* where, size_t k, BaseExpr e) { t.push_back({where, {kMul0, m, first + k}, std::move(e)}); };
+  auto counted = [&](size_t k, size_t col) { at("count", k, [col](const Cells& c) { return one_less(c, col); }); };
+  auto carry_bits = [&](size_t k, size_t pair) {
+    for (size_t i = 0; i < 2; ++i)
+      at("carry bit", k + i, [col = p.cbit + 2 * pair + i](const Cells& c) { return bit_check(d(c, col)); });
+  };
+  const size_t extra = p.cbit - 1;
+  at("extra bit", 0, [extra](const Cells& c) { return bit_check(d(c, extra)); });
+  counted(1, count);
+  at("extra", 2, [=](const Cells& c) { return kMinusHalf * d(c, count + 1) - Fp(32768) * d(c, extra); });
+  counted(3, count + 2);
+  counted(4, 61);
+  carry_bits(5, 0);
+  at("column 0", 7, [p](const Cells& c) { return column0(c, p); });
+  counted(8, count + 4);
+  counted(9, 63);
+  carry_bits(10, 1);
+  at("column 1", 12, [p](const Cells& c) { return column1(c, p); });
+  counted(13, count + 6);
+  counted(14, 65);
+  carry_bits(15, 2);
+  at("column 2", 17, [p, col2_extra](const Cells& c) { return column2(c, p) + col2_extra(c); });
+  counted(18, count + 8);
+  carry_bits(19, 3);
+  at("column 3", 21, [p, col3_extra](const Cells& c) { return column3(c, p) + col3_extra(c); });
+}
+
+BaseExpr nothing() {
+  return [](const Cells&) { return Fp(); };
+}
+
 TEST(ChainTermsMul0, Selectors) {
   const size_t minors[8] = {kSll, kSlli, kMul, kMulh, kMulhsu, kMulhu, 287, 307};
   std::vector<BlockCase> blocks;
@@ -116,24 +152,7 @@ TEST(ChainTermsMul0, Shifts) {
                    return d(c, 139) * (Fp(1) + Fp(255) * d(c, 137)) * d(c, 138) - d(c, 141);
                  }});
     factor_terms(t, m, 13, 142, 143, 140, 141);
-    t.push_back({"extra bit", {kMul0, m, 31}, [](const Cells& c) { return bit_check(d(c, 144)); }});
-    t.push_back({"count", {kMul0, m, 32}, [](const Cells& c) { return one_less(c, 31); }});
-    t.push_back({"amount rest", {kMul0, m, 33},
-                 [](const Cells& c) { return kMinusHalf * d(c, 32) - Fp(32768) * d(c, 144); }});
-    t.push_back({"count", {kMul0, m, 34}, [](const Cells& c) { return one_less(c, 33); }});
-    t.push_back({"count", {kMul0, m, 35}, [](const Cells& c) { return one_less(c, 61); }});
-    t.push_back({"column 0", {kMul0, m, 38}, [p](const Cells& c) { return column0(c, p); }});
-    t.push_back({"count", {kMul0, m, 39}, [](const Cells& c) { return one_less(c, 35); }});
-    t.push_back({"count", {kMul0, m, 40}, [](const Cells& c) { return one_less(c, 63); }});
-    t.push_back({"column 1", {kMul0, m, 43}, [p](const Cells& c) { return column1(c, p); }});
-    t.push_back({"count", {kMul0, m, 44}, [](const Cells& c) { return one_less(c, 37); }});
-    t.push_back({"count", {kMul0, m, 45}, [](const Cells& c) { return one_less(c, 65); }});
-    t.push_back({"column 2", {kMul0, m, 48}, [p](const Cells& c) { return column2(c, p); }});
-    t.push_back({"count", {kMul0, m, 49}, [](const Cells& c) { return one_less(c, 39); }});
-    t.push_back({"column 3", {kMul0, m, 52}, [p](const Cells& c) { return column3(c, p); }});
-    for (auto [term, col] : {std::pair<size_t, size_t>{36, 145}, {37, 146}, {41, 147}, {42, 148}, {46, 149},
-                             {47, 150}, {50, 151}, {51, 152}})
-      t.push_back({"carry bit", {kMul0, m, term}, [col](const Cells& c) { return bit_check(d(c, col)); }});
+    product_terms(t, m, 31, p, 31, nothing(), nothing());
   }
   expect_terms(t);
 }
@@ -152,13 +171,13 @@ TEST(ChainTermsMul0, Multiplications) {
     BaseExpr col2_extra, col3_extra;
   };
   const Variant variants[] = {
-      {kMul, 0, [](const Cells&) { return Fp(); }, [](const Cells&) { return Fp(); }},
+      {kMul, 0, nothing(), nothing()},
       {kMulh, 1,
        [=](const Cells& c) { return -(d(c, 135) * a_lo(c)) - d(c, 134) * b_lo(c); },
        [=](const Cells& c) { return Fp(30720) * (d(c, 135) * a_hi(c) + d(c, 134) * b_hi(c)); }},
       {kMulhsu, 2, [=](const Cells& c) { return -(d(c, 134) * b_lo(c)); },
        [=](const Cells& c) { return Fp(30720) * d(c, 134) * b_hi(c); }},
-      {kMulhu, 3, [](const Cells&) { return Fp(); }, [](const Cells&) { return Fp(); }},
+      {kMulhu, 3, nothing(), nothing()},
   };
   for (const Variant& v : variants) {
     const size_t m = v.minor;
@@ -167,24 +186,8 @@ TEST(ChainTermsMul0, Multiplications) {
     t.push_back({"mul funct3", {kMul0, m, 1}, [f3](const Cells& c) { return funct3(c) - Fp(f3); }});
     t.push_back({"mul funct7", {kMul0, m, 2}, [](const Cells& c) { return funct7(c) - Fp(1); }});
     factor_terms(t, m, 3, 134, 135, 132, 133);
-    t.push_back({"extra bit", {kMul0, m, 21}, [](const Cells& c) { return bit_check(d(c, 136)); }});
-    t.push_back({"count", {kMul0, m, 22}, [](const Cells& c) { return one_less(c, 29); }});
-    t.push_back({"extra", {kMul0, m, 23}, [](const Cells& c) { return kMinusHalf * d(c, 30) - Fp(32768) * d(c, 136); }});
-    t.push_back({"count", {kMul0, m, 24}, [](const Cells& c) { return one_less(c, 31); }});
-    t.push_back({"count", {kMul0, m, 25}, [](const Cells& c) { return one_less(c, 61); }});
-    t.push_back({"column 0", {kMul0, m, 28}, [p](const Cells& c) { return column0(c, p); }});
-    t.push_back({"count", {kMul0, m, 29}, [](const Cells& c) { return one_less(c, 33); }});
-    t.push_back({"count", {kMul0, m, 30}, [](const Cells& c) { return one_less(c, 63); }});
-    t.push_back({"column 1", {kMul0, m, 33}, [p](const Cells& c) { return column1(c, p); }});
-    t.push_back({"count", {kMul0, m, 34}, [](const Cells& c) { return one_less(c, 35); }});
-    t.push_back({"count", {kMul0, m, 35}, [](const Cells& c) { return one_less(c, 65); }});
-    t.push_back({"column 2", {kMul0, m, 38}, [p, e = v.col2_extra](const Cells& c) { return column2(c, p) + e(c); }});
-    t.push_back({"count", {kMul0, m, 39}, [](const Cells& c) { return one_less(c, 37); }});
-    t.push_back({"column 3", {kMul0, m, 42}, [p, e = v.col3_extra](const Cells& c) { return column3(c, p) + e(c); }});
+    product_terms(t, m, 21, p, 29, v.col2_extra, v.col3_extra);
     t.push_back({"unused count", {kMul0, m, 43}, [](const Cells& c) { return d(c, 39); }});
-    for (auto [term, col] : {std::pair<size_t, size_t>{26, 137}, {27, 138}, {31, 139}, {32, 140}, {36, 141},
-                             {37, 142}, {40, 143}, {41, 144}})
-      t.push_back({"carry bit", {kMul0, m, term}, [col](const Cells& c) { return bit_check(d(c, col)); }});
   }
   expect_terms(t);
 }

@@ -80,45 +80,31 @@ std::vector<TermCase> opening_terms(const Opening& o) {
                            {31, 77}, {34, 80}, {35, 81}, {36, 82}})
     t.push_back({"decode two-bit field", {b, item}, [=](const Cells& c) { return two_bit_check(d(c, col)); }});
 
-  // One access when both operands name one register (R1), two otherwise (R2).
-  const std::vector<BaseExpr> r1 = {
-      [=](const Cells& c) { return rs1(c) - rs2(c); },
-      [=](const Cells& c) { return rs1(c) + regbase(c) - d(c, 126); },
-      [=](const Cells& c) { return d(c, 103) + Fp(1); },
-      [=](const Cells& c) { return d(c, 108) - Fp(1); },
-      [=](const Cells& c) { return d(c, 109) - two_d0(c); },
-      [](const Cells&) { return Fp(); },
-      [=](const Cells& c) { return d(c, 104) - d(c, 126); },
-      [=](const Cells& c) { return d(c, 106) - d(c, 110); },
-      [=](const Cells& c) { return d(c, 107) - d(c, 111); },
-      [=](const Cells& c) { return d(c, 121) - Fp(1); },
-      [=](const Cells& c) { return d(c, 105) - d(c, 109) + d(c, 122) + Fp(1); },
-      [=](const Cells& c) { return d(c, 112); },
-      [=](const Cells& c) { return d(c, 117); },
-      [=](const Cells& c) { return d(c, 123); },
+  // A register read: the address regbase + rs in data[address], then the memory access of the
+  // record at data[b..b+8] with its flag and cycle gap.
+  auto register_read = [=](auto rs, size_t address, size_t b, size_t flag, size_t gap) {
+    return std::vector<BaseExpr>{
+        [=](const Cells& c) { return rs(c) + regbase(c) - d(c, address); },
+        [=](const Cells& c) { return d(c, b) + Fp(1); },
+        [=](const Cells& c) { return d(c, b + 5) - Fp(1); },
+        [=](const Cells& c) { return d(c, b + 6) - two_d0(c); },
+        [](const Cells&) { return Fp(); },
+        [=](const Cells& c) { return d(c, b + 1) - d(c, address); },
+        [=](const Cells& c) { return d(c, b + 3) - d(c, b + 7); },
+        [=](const Cells& c) { return d(c, b + 4) - d(c, b + 8); },
+        [=](const Cells& c) { return d(c, flag) - Fp(1); },
+        [=](const Cells& c) { return d(c, b + 2) - d(c, b + 6) + d(c, gap) + Fp(1); },
+    };
   };
-  const std::vector<BaseExpr> r2 = {
-      [=](const Cells& c) { return rs1(c) + regbase(c) - d(c, 126); },
-      [=](const Cells& c) { return d(c, 103) + Fp(1); },
-      [=](const Cells& c) { return d(c, 108) - Fp(1); },
-      [=](const Cells& c) { return d(c, 109) - two_d0(c); },
-      [](const Cells&) { return Fp(); },
-      [=](const Cells& c) { return d(c, 104) - d(c, 126); },
-      [=](const Cells& c) { return d(c, 106) - d(c, 110); },
-      [=](const Cells& c) { return d(c, 107) - d(c, 111); },
-      [=](const Cells& c) { return d(c, 121) - Fp(1); },
-      [=](const Cells& c) { return d(c, 105) - d(c, 109) + d(c, 122) + Fp(1); },
-      [=](const Cells& c) { return rs2(c) + regbase(c) - d(c, 127); },
-      [=](const Cells& c) { return d(c, 112) + Fp(1); },
-      [=](const Cells& c) { return d(c, 117) - Fp(1); },
-      [=](const Cells& c) { return d(c, 118) - two_d0(c); },
-      [](const Cells&) { return Fp(); },
-      [=](const Cells& c) { return d(c, 113) - d(c, 127); },
-      [=](const Cells& c) { return d(c, 115) - d(c, 119); },
-      [=](const Cells& c) { return d(c, 116) - d(c, 120); },
-      [=](const Cells& c) { return d(c, 123) - Fp(1); },
-      [=](const Cells& c) { return d(c, 114) - d(c, 118) + d(c, 124) + Fp(1); },
-  };
+  const std::vector<BaseExpr> first = register_read(rs1, 126, 103, 121, 122);
+  const std::vector<BaseExpr> second = register_read(rs2, 127, 112, 123, 124);
+  // One access when both operands name one register (R1: rs1 = rs2, the second access's
+  // counts and flag zero), two otherwise (R2).
+  std::vector<BaseExpr> r1 = {[=](const Cells& c) { return rs1(c) - rs2(c); }};
+  r1.insert(r1.end(), first.begin(), first.end());
+  for (size_t col : {112, 117, 123}) r1.push_back([=](const Cells& c) { return d(c, col); });
+  std::vector<BaseExpr> r2 = first;
+  r2.insert(r2.end(), second.begin(), second.end());
   for (size_t j = 0; j < r1.size(); ++j) t.push_back({"one-register read", {b, 41, j}, r1[j]});
   for (size_t j = 0; j < r2.size(); ++j) t.push_back({"two-register read", {b, 55, j}, r2[j]});
   return t;

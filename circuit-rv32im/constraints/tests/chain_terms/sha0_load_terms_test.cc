@@ -185,5 +185,61 @@ TEST(ChainTermsSha0Load, DataLoadStart) {
   expect_terms(t);
 }
 
+// The arms' terms from the slots that chain part 14 stores or reads (their values are in
+// scratch_slots_terms_test.cc): the records' first columns and the bit checks.
+TEST(ChainTermsSha0Load, TermsFromSlots) {
+  auto slot = [](size_t k) { return [k](const Cells& c) { return c.t(k); }; };
+  std::vector<TermCase> t;
+  // Record 0 and record 1 reads: the terms whose values have slots.
+  auto record0_read = [&](size_t arm, size_t k) {
+    t.push_back({"record 0 from slots", {kSha0, arm, k}, slot(870)});
+    t.push_back({"record 0 from slots", {kSha0, arm, k + 2}, slot(871)});
+    t.push_back({"record 0 from slots", {kSha0, arm, k + 6}, slot(872)});
+    t.push_back({"record 0 from slots", {kSha0, arm, k + 8}, slot(873)});
+  };
+  auto record1 = [&](size_t arm, size_t k) {
+    t.push_back({"record 1 from slots", {kSha0, arm, k}, slot(961)});
+    t.push_back({"record 1 from slots", {kSha0, arm, k + 7}, slot(963)});
+    t.push_back({"record 1 from slots", {kSha0, arm, k + 8}, slot(964)});
+  };
+  record0_read(kEcall, 0);
+  record1(kEcall, 9);
+  record0_read(kLoadState, 8);
+  record1(kLoadState, 17);
+  record0_read(kLoadData, 4);
+  record1(kLoadData, 13);
+  t.push_back({"record 2 from slots", {kSha0, kEcall, 19}, slot(980)});
+  t.push_back({"record 2 from slots", {kSha0, kLoadState, 27}, slot(980)});
+  t.push_back({"write address from slot", {kSha0, kLoadState, 30},
+               [](const Cells& c) { return d(c, 151) - c.t(958); }});
+  t.push_back({"write address from slot", {kSha0, kLoadState, 39},
+               [](const Cells& c) { return d(c, 160) - c.t(962); }});
+  t.push_back({"IsZero flag from slot", {kSha0, kLoadState, 0}, slot(58)});
+  t.push_back({"IsZero flag from slot", {kSha0, kLoadState, 4}, slot(60)});
+  t.push_back({"IsZero flag from slot", {kSha0, kLoadData, 0}, slot(58)});
+  t.push_back({"IsZero inverse from slot", {kSha0, kLoadState, 1},
+               [](const Cells& c) { return (Fp(3) - d(c, 34, 1)) * d(c, 192) - c.t(701); }});
+  // Bit checks of the word bits, where a slot holds them.
+  const std::pair<size_t, size_t> bit_slots[] = {
+      {36, 842}, {37, 843}, {38, 844}, {39, 845}, {40, 846}, {56, 847}, {58, 848}, {59, 849}, {61, 850},
+      {62, 851}, {63, 852}, {64, 853}, {65, 854}, {66, 855}, {67, 856}, {42, 708}, {43, 709}, {45, 710},
+      {46, 711}, {48, 712}, {49, 713}, {52, 714}, {53, 715}, {54, 716}, {55, 717}, {57, 718}, {60, 719},
+      {41, 123}, {44, 127}, {47, 130}, {50, 133}, {51, 135}, {68, 862}, {86, 863}, {69, 725}, {70, 726},
+      {71, 153}, {72, 615}, {73, 727}, {74, 617}, {75, 157}, {76, 619}, {77, 159}, {78, 160}, {79, 161},
+      {80, 162}, {81, 163}, {82, 728}, {83, 165}, {84, 729}, {85, 166}, {87, 730}, {88, 731}, {89, 732},
+      {90, 733}, {91, 734}, {92, 278}, {93, 279}, {94, 280}, {95, 735}, {96, 382}, {97, 282}, {98, 736},
+      {99, 737}, {100, 384}, {101, 739}, {102, 740}, {103, 741}, {104, 388}, {105, 389}, {106, 390},
+      {107, 391}, {108, 413}, {109, 392}, {110, 306}, {111, 742}, {112, 743}, {113, 398}, {114, 399},
+      {115, 744}, {116, 745}, {117, 746}, {118, 747}, {119, 748}, {120, 933}, {121, 934}, {122, 935},
+      {123, 936}, {124, 749}, {125, 750}, {126, 751}, {127, 426}, {128, 752}, {129, 428}, {130, 753},
+      {131, 621}};
+  for (const auto& [col, k] : bit_slots) {
+    if (col <= 67) t.push_back({"state bit from slot", {kSha0, kLoadState, col + 15}, slot(k)});
+    else if (col <= 99) t.push_back({"state bit from slot", {kSha0, kLoadState, col + 17}, slot(k)});
+    else t.push_back({"data bit from slot", {kSha0, kLoadData, col - 78}, slot(k)});
+  }
+  expect_terms(t);
+}
+
 }  // namespace
 }  // namespace ornix::circuit::rv32im_v2::chain_terms
