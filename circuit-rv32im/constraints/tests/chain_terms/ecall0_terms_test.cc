@@ -279,6 +279,9 @@ TEST(ChainTermsECall0, IllegalEcallSharesOneTotal) {
         .zeros(2, {34, 38, 43, 47, 52, 56, 61, 65, 67, 69, 71, 73, 75, 77, 79, 81, 83, 85, 87});
   }
   expect_terms(cases);
+  std::vector<SameCase> same;
+  for (size_t k = 0; k <= 20; ++k) same.push_back({"IllegalECall inner total", at(kIllegal7, k), at(kIllegal6, k)});
+  expect_same(same);
 }
 
 TEST(ChainTermsECall0, NextStateAndPc) {
