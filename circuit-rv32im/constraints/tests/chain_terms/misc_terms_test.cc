@@ -2,6 +2,9 @@
 // destination value, the next instruction address and the write of rd).
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 
@@ -250,6 +253,31 @@ TEST(ChainTermsMisc, SltAndSltuShareTheirFirstTerms) {
       {"SLT and SLTU opening", {kMisc0, 277, 0}, {kMisc0, 283, 0}},
       {"SLT and SLTU term 2", {kMisc0, 277, 2}, {kMisc0, 283, 2}},
   });
+}
+
+// The mixing power of exponent 382 weighs only constant-0 terms in every chain of the row (the
+// Misc0 block's item 382), so its value never changes the row's result.
+const std::array<Fp, 4> kZeroLanes{};
+
+void expect_only_zero_terms_at(const ChainList& chain, size_t exponent) {
+  for (const ChainItem& item : chain) {
+    if (item.start == exponent)
+      EXPECT_TRUE(!item.block && item.value == kZeroLanes) << "a nonzero item at exponent " << exponent;
+    if (item.block) expect_only_zero_terms_at(*item.inner, exponent);
+  }
+}
+
+TEST(ChainTermsMisc, Exponent382WeighsOnlyZeros) {
+  const TermTree tree(0x5eed0382ull);
+  const auto& exponents = tree.exponent_table();
+  ASSERT_EQ(exponents[308], 382u);
+  std::string why;
+  for (size_t i = 0; i < exponents.size(); ++i) {
+    const ChainItem* item = tree.find({i}, &why);
+    if (item == nullptr) continue;
+    if (item->block) expect_only_zero_terms_at(*item->inner, 382);
+    if (item->start == 382) ADD_FAILURE() << "an outermost item at exponent 382";
+  }
 }
 
 }  // namespace
