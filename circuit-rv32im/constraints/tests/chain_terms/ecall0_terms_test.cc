@@ -20,6 +20,15 @@ size_t cycle_pair(size_t j) { return 65 + 2 * j; }
 // Register word addresses: a0, a1, a2 and a7 of the machine register file.
 constexpr int kA0 = 1073725450, kA1 = 1073725451, kA2 = 1073725452, kA7 = 1073725457;
 
+// Reads of the given registers through groups 0, 1, ... from index 1 on, nine terms each.
+void read_registers(BlockTerms& b, std::initializer_list<int> registers) {
+  size_t j = 0;
+  for (int r : registers) {
+    b.memory_read(1 + 9 * j, group(j), cycle_pair(j), r, read_cycle());
+    ++j;
+  }
+}
+
 // Groups 2 and 3 idle and the eight look-up pairs d73 to d88 idle.
 const std::vector<size_t> kIdleUpper{47, 52, 56, 61, 69, 71, 73, 75, 77, 79, 81, 83, 85, 87};
 
@@ -190,8 +199,7 @@ TEST(ChainTermsECall0, MachineEcallAndTerminate) {
 
   BlockTerms tm(cases, "ECallTerminate", kTerminate);
   tm.add(0, carried(16) - 9);
-  tm.memory_read(1, group(0), cycle_pair(0), kA0, read_cycle());
-  tm.memory_read(10, group(1), cycle_pair(1), kA1, read_cycle());
+  read_registers(tm, {kA0, kA1});
   tm.add(19, d(36) - g(87)).add(20, d(37) - g(86)).add(21, d(45) - g(89)).add(22, d(46) - g(88)).zeros(23, kIdleUpper);
   expect_terms(cases);
 }
@@ -200,9 +208,7 @@ TEST(ChainTermsECall0, HostReadSetup) {
   std::vector<TermCase> cases;
   BlockTerms r(cases, "ECallHostReadSetup", kReadSetup);
   r.add(0, carried(16) - 10);
-  r.memory_read(1, group(0), cycle_pair(0), kA0, read_cycle());
-  r.memory_read(10, group(1), cycle_pair(1), kA1, read_cycle());
-  r.memory_read(19, group(2), cycle_pair(2), kA2, read_cycle());
+  read_registers(r, {kA0, kA1, kA2});
   r.add(28, d(55)).add(29, d(73) - 1).add(30, d(75) - 1).add(31, d(74) + d(76) - d(54));
   r.memory_write(32, group(3), cycle_pair(3), kA0, write_cycle());
   r.add(39, d(63) - d(74)).add(40, d(64)).add(41, d(77) - 1).add(42, d(45) - 4 * d(78) - d(104));
@@ -221,9 +227,7 @@ TEST(ChainTermsECall0, HostWrite) {
   std::vector<TermCase> cases;
   BlockTerms w(cases, "ECallHostWrite", kWrite);
   w.add(0, carried(16) - 11);
-  w.memory_read(1, group(0), cycle_pair(0), kA0, read_cycle());
-  w.memory_read(10, group(1), cycle_pair(1), kA1, read_cycle());
-  w.memory_read(19, group(2), cycle_pair(2), kA2, read_cycle());
+  read_registers(w, {kA0, kA1, kA2});
   w.add(28, d(37)).add(29, d(55)).add(30, d(73) - 1).add(31, d(75) - 1).add(32, d(74) + d(76) - d(54));
   w.memory_write(33, group(3), cycle_pair(3), kA0, write_cycle());
   w.add(40, d(63) - d(74)).add(41, d(64)).zeros(42, {77, 79, 81, 83, 85, 87});
