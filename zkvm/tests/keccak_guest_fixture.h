@@ -41,10 +41,10 @@ inline Batches batches_of(const std::vector<size_t>& states) {
 
 // The guest's input: both control roots, then the count of batches and each batch (its count,
 // then each state's lanes, low word first).
-inline ExecutorEnv keccak_env(const Batches& batches) {
+inline ExecutorEnv keccak_env(const Batches& batches, const Digest& keccak_root = *kBuiltinKeccakControlRoot) {
   ExecutorEnvBuilder b;
   auto put = [&b](uint32_t w) { EXPECT_TRUE(b.write(w).ok()); };
-  for (uint32_t w : kBuiltinKeccakControlRoot->words) put(w);
+  for (uint32_t w : keccak_root.words) put(w);
   for (uint32_t w : kBuiltinRecursionControlRoot->words) put(w);
   put(static_cast<uint32_t>(batches.size()));
   for (const auto& batch : batches) {
@@ -62,8 +62,10 @@ inline ExecutorEnv keccak_env(const Batches& batches) {
   return std::move(*env);
 }
 
-inline Result<Session> run_keccak_guest(const std::vector<uint8_t>& program, const Batches& batches) {
-  ORNIX_ASSIGN_OR_RETURN(std::unique_ptr<ZkvmExecutor> executor, ZkvmExecutor::create(keccak_env(batches), program));
+inline Result<Session> run_keccak_guest(const std::vector<uint8_t>& program, const Batches& batches,
+                                        const Digest& keccak_root = *kBuiltinKeccakControlRoot) {
+  ORNIX_ASSIGN_OR_RETURN(std::unique_ptr<ZkvmExecutor> executor,
+                         ZkvmExecutor::create(keccak_env(batches, keccak_root), program));
   return executor->run();
 }
 

@@ -110,9 +110,25 @@ INSTANTIATE_TEST_SUITE_P(Requests, KeccakSession,
                            return std::to_string(info.param.states.size()) + "_requests";
                          });
 
+// A guest that names another Keccak control root: its request is proved and lifted under the
+// built-in one, so no receipt is registered under the guest's assumption.
+TEST(KeccakSessionRefusal, AnotherControlRootLeavesTheAssumptionUnresolved) {
+  const std::vector<uint8_t> program = testing::keccak_guest();
+  if (program.empty()) GTEST_SKIP() << "no riscv32 toolchain: the Keccak test guest was not built";
+  Digest other = *kBuiltinKeccakControlRoot;
+  other.words[5] ^= 1;
+  const Batches batches = testing::batches_of({1});
+  Result<Session> session = testing::run_keccak_guest(program, batches, other);
+  ASSERT_TRUE(session.ok()) << session.error().to_string();
+  const Assumption stated{testing::keccak_leaf(batches, 0).claim, other};
+  Result<ProveInfo> proved = LocalProverBackend(ProverOpts::default_opts()).prove_session(real_context(), *session);
+  ASSERT_FALSE(proved.ok());
+  EXPECT_EQ(proved.error().to_string(), "no receipt available for unresolved assumption: " + stated.debug_string());
+}
+
 // The unverified union folded in place over two lifts: the result proves the union of their
-// assumptions under the recursion control root; a damaged lift stops the union program and
-// leaves the receipt to update as it was.
+// assumptions under the recursion control root, whatever the order of the two; a damaged lift
+// stops the union program and leaves the receipt to update as it was.
 TEST(KeccakUnion, InPlaceFoldsTwoLiftsAndRefusesADamagedOne) {
   const Batches batches = testing::batches_of({1, 2});
   LocalProverBackend backend(ProverOpts::default_opts());
@@ -145,6 +161,12 @@ TEST(KeccakUnion, InPlaceFoldsTwoLiftsAndRefusesADamagedOne) {
   };
   auto ok = verify(into);
   EXPECT_TRUE(ok.ok()) << ok.error().to_error().to_string();
+  // The union orders its operands by assumption digest: the other order folds the same claim.
+  SuccinctReceipt<Unknown> swapped = lifts[1];
+  ASSERT_TRUE(union_in_place(programs, swapped, lifts[0]).ok());
+  EXPECT_EQ(swapped.claim, into.claim);
+  EXPECT_EQ(swapped.control_id, into.control_id);
+  EXPECT_TRUE(verify(swapped).ok());
   SuccinctReceipt<Unknown> claim = into;
   claim.claim = MaybePruned<Unknown>::from_digest(testing::keccak_leaf(batches, 0).claim);
   EXPECT_FALSE(verify(claim).ok());
