@@ -68,8 +68,8 @@ Entry mem(size_t count, size_t w, size_t x, size_t y, size_t z) {
 XE step(size_t k) { return k == 0 ? A(23) - A(99, 1) : A(23 + 4 * k) - A(19 + 4 * k); }
 
 // (A[g] − A[g′])·ΠD − Σ c_i·Π_{j≠i} D_j.
-XE fraction_term(size_t k, const std::vector<Entry>& entries) {
-  XE v = step(k);
+XE fraction_term(const XE& accumulator_step, const std::vector<Entry>& entries) {
+  XE v = accumulator_step;
   for (const auto& e : entries) v = v * e.denominator;
   for (size_t i = 0; i < entries.size(); ++i) {
     XE others = ext(d(entries[i].count));
@@ -84,7 +84,7 @@ XE fraction_term(size_t k, const std::vector<Entry>& entries) {
 std::vector<ExtTermCase> fraction_block(const char* where, const Path& block,
                                         const std::vector<std::vector<Entry>>& terms, bool closing) {
   std::vector<ExtTermCase> cases;
-  for (size_t k = 0; k < terms.size(); ++k) cases.push_back({where, at(block, k), fraction_term(k, terms[k])});
+  for (size_t k = 0; k < terms.size(); ++k) cases.push_back({where, at(block, k), fraction_term(step(k), terms[k])});
   if (closing) cases.push_back({where, at(block, terms.size()), A(99) - A(19 + 4 * terms.size())});
   return cases;
 }
@@ -145,6 +145,124 @@ TEST(ChainTermsAccumFractions, Div0FirstFourteen) {
                                       {e8(81, 82), e8(83, 84), e8(85, 86)},
                                   },
                                   false));
+}
+
+XE y_power(size_t j) {
+  return XE([j](const Cells& c) {
+    const FpExt y = Y()(c);
+    FpExt p = FpExt::one();
+    for (size_t i = 0; i < j; ++i) p *= y;
+    return p;
+  });
+}
+
+// The extension scratch entries as the description states them: entries 5 to 30 stored by the
+// part before (powers of Y, the limb polynomial, the big-integer registers), and those stored
+// here for the parts after (challenges, accumulator steps, pieces of denominators).
+XE entry(size_t n) {
+  auto m = [](size_t i) { return M(i); };
+  switch (n) {
+    case 5: return y_power(15);
+    case 20: return limbs();
+    case 21: return A(0, 1);
+    case 22: case 28: return A(0);
+    case 23: return A(4) - A(4, 1);
+    case 24: return A(8) - A(8, 1);
+    case 25: return Y();
+    case 26: return A(0, 1) + limbs();
+    case 27: return A(8, 1);
+    case 29: return A(4) - ext(1);
+    case 30: return A(8);
+    case 31: return m(20);
+    case 33: return m(28);
+    case 34: return m(12);
+    case 36: return m(16);
+    case 37: return m(24);
+    case 39: return m(4);
+    case 40: return A(99);
+    case 41: return A(23) - A(99, 1);
+    case 42: return m(8);
+    case 45: return m(28) + d(91) * m(4);
+    case 51: return m(0);
+    case 53: return m(28) + d(36) * m(4);
+    case 58: return m(28) + d(126) * m(24);
+    case 61: return A(99) - A(55);
+    case 62: return m(28) + d(113) * m(4);
+    case 77: return m(28) + d(102) * m(24);
+    case 78: return m(28) + d(104) * m(24);
+    case 86: return m(28) + d(66) * m(24);
+    case 87: return m(28) + d(68) * m(24);
+    case 88: return m(28) + d(70) * m(24);
+    case 89: return m(28) + d(82) * m(0);
+    case 90: return m(28) + d(84) * m(0);
+    case 91: return m(28) + d(86) * m(0);
+    case 97: return d(114) * m(8);
+    case 101: return m(28) + d(93) * m(4);
+    case 103: return m(28) + d(171) * m(4);
+    default: break;
+  }
+  // The accumulator steps 43 to 82 and the memory-denominator pieces, from their tables.
+  const std::pair<size_t, size_t> steps[] = {{43, 1}, {44, 2}, {46, 3}, {47, 4}, {52, 5}, {54, 6}, {59, 7},
+                                             {60, 8}, {69, 9}, {79, 10}, {80, 11}, {81, 12}, {82, 13}};
+  for (const auto& [e, k] : steps)
+    if (e == n) return step(k);
+  const std::pair<size_t, size_t> pieces[] = {{48, 107}, {55, 118}, {63, 120}, {66, 131}, {71, 94}, {74, 98}};
+  for (const auto& [e, first] : pieces)
+    if (e == n) return d(first) * m(12) + d(first + 1) * m(16) + d(first + 2) * m(20);
+  ADD_FAILURE() << "extension scratch entry " << n << " not transcribed";
+  return ext(0);
+}
+// 128·Y^j in entries 6 to 19.
+XE scaled_power(size_t j) { return ext(128) * y_power(j); }
+// M[28] + w·M[8] + (the piece in entry n).
+XE memory_from(size_t w, size_t n) { return entry(33) + d(w) * entry(42) + entry(n); }
+
+// The terms rebuilt from the entries where the description says the terms use them: the
+// big-integer arms from entries 5 to 30, and fraction-sum terms whose steps and denominators
+// are entries stored here.
+TEST(ChainTermsAccumFractions, TermsFromTheExtensionScratchEntries) {
+  XE lowered_sum = ext(128) + ext(128) * entry(5);
+  for (size_t j = 1; j <= 14; ++j) lowered_sum = lowered_sum + scaled_power(j);
+  expect_ext_terms({
+      {"arm 4 from entries", {442, 0}, entry(22) - entry(21) - ext(16384) * (entry(20) - lowered_sum)},
+      {"arm 4 from entries", {442, 1}, entry(23)},
+      {"arm 4 from entries", {442, 2}, entry(24)},
+      {"arm 5 from entries", {443, 0}, entry(28) - entry(21) - ext(256) * entry(20)},
+      {"arm 6 from entries", {444, 0}, entry(27) + entry(26) * (entry(25) - ext(256))},
+      {"arm 6 from entries", {444, 1}, entry(22)},
+      {"arm 6 from entries", {444, 2}, entry(29)},
+      {"arm 6 from entries", {444, 3}, entry(30)},
+      {"Misc 2 from entries", {445, 2},
+       fraction_term(entry(44), {{63, entry(33) + d(64) * entry(37)}, {65, entry(86)}, {67, entry(33) + d(68) * entry(37)}})},
+      {"Misc 3 from entries", {445, 3},
+       fraction_term(entry(46), {{86, entry(33) + d(87) * entry(39)}, {90, entry(45)}, {93, memory_from(92, 71)}})},
+      {"Misc 4 from entries", {445, 4},
+       fraction_term(entry(47), {{97, memory_from(92, 74)}, {101, entry(77)}, {103, mem(103, 104, 105, 106, 107).denominator}})},
+      {"Misc 5 from entries", {445, 5},
+       fraction_term(entry(52), {{108, mem(108, 104, 109, 110, 111).denominator}, {112, mem(112, 113, 114, 115, 116).denominator},
+                                 {117, memory_from(113, 55)}})},
+      {"Misc 7 from entries", {445, 7},
+       fraction_term(entry(59), {{31, entry(33) + d(32) * entry(39)}, {33, entry(33) + d(34) * entry(39)}, {35, entry(53)}})},
+      {"Misc closing from entries", {445, 9}, entry(61)},
+      {"Mul0 0 from entries", {448, 0}, fraction_term(entry(41), {{67, entry(87)}, {69, entry(88)}, {88, entry(33) + d(89) * entry(39)}})},
+      {"Mul0 1 from entries", {448, 1},
+       fraction_term(entry(43), {{92, entry(101)}, {95, mem(95, 94, 96, 97, 98).denominator},
+                                 {99, mem(99, 94, 100, 101, 102).denominator}})},
+      {"Mul0 2 from entries", {448, 2},
+       fraction_term(entry(44), {{103, entry(78)}, {105, memory_from(106, 48)}, {110, mem(110, 106, 111, 112, 113).denominator}})},
+      {"Mul0 4 from entries", {448, 4},
+       fraction_term(entry(47), {{125, entry(58)}, {29, entry(33) + d(30) * entry(39)}, {31, entry(33) + d(32) * entry(39)}})},
+      {"Mul0 12 from entries", {448, 12}, fraction_term(entry(81), {{170, entry(103)}})},
+      {"Div0 1 from entries", {449, 1},
+       fraction_term(entry(43), {{112, entry(62)}, {115, entry(33) + entry(97) + d(116) * entry(34) + d(117) * entry(36) + d(118) * entry(31)},
+                                 {119, entry(33) + entry(97) + entry(63)}})},
+      {"Div0 2 from entries", {449, 2},
+       fraction_term(entry(44), {{123, entry(33) + d(124) * entry(37)}, {125, mem(125, 126, 127, 128, 129).denominator},
+                                 {130, memory_from(126, 66)}})},
+      {"Div0 9 from entries", {449, 9},
+       fraction_term(entry(69), {{57, entry(33) + d(58) * entry(39)}, {59, entry(33) + d(60) * entry(39)}, {61, entry(33) + d(62) * entry(51)}})},
+      {"Div0 13 from entries", {449, 13}, fraction_term(entry(82), {{81, entry(89)}, {83, entry(90)}, {85, entry(91)}})},
+  });
 }
 
 }  // namespace

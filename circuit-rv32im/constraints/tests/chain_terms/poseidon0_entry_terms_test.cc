@@ -221,6 +221,7 @@ TEST(ChainTermsPoseidon0Entry, TermsReadFromScratchSlots) {
   for (size_t j = 0; j < 5; ++j) read.add(4 + 9 * j, t(address_slots[j]));
   read.add(36, t(495)).add(37, t(324)).add(38, t(496)).add(41, t(439)).add(42, t(440));
   read.add(43, t(497)).add(44, t(498)).add(45, t(499)).add(46, t(441));
+  read.add(47, t(442));  // continued by the next part from its slot
   expect_terms(cases);
   expect_blocks({{"register entry from its slot", kRegisters, t(434)}});
 }

@@ -100,7 +100,11 @@ TEST(ChainTermsPoseidon1FullRound, TermsReadFromScratchSlots) {
   f.add(1, d(73) * (d(36, 1) - 3) - t(616)).add(5, d(75) * (d(36, 1) - 7) - t(618)).add(9, d(77) * (d(38, 1) - 1) - t(620));
   f.add(12, t(751)).add(13, t(426)).add(14, t(752)).add(15, t(428)).add(16, t(753)).add(17, t(621)).add(18, t(66)).add(19, t(67));
   for (size_t j = 0; j < 18; ++j) f.add(23 + 2 * j, t(square_slot(j)) * round_input(j) - d(78 + 2 * j));
+  // The next part's terms from the slots stored here: element 23's seventh power and the round
+  // counter's next values.
+  f.add(69, t(622) - d(124)).add(76, t(626) - d(35)).add(77, t(627) - d(36)).add(79, t(629) - d(38));
   expect_terms(cases);
+  expect_ext_terms({{"extension register kept", at(kFullRound, 105), ext_data(64) - ext_data(64, 1)}});
 }
 
 }  // namespace
