@@ -174,10 +174,13 @@ XE entry(size_t n) {
     case 29: return A(4) - ext(1);
     case 30: return A(8);
     case 31: return m(20);
+    case 32: return d(189) * m(8) + d(191) * m(12) + d(192) * m(16);
     case 33: return m(28);
     case 34: return m(12);
+    case 35: return d(189) * m(8);
     case 36: return m(16);
     case 37: return m(24);
+    case 38: return A(75);
     case 39: return m(4);
     case 40: return A(99);
     case 41: return A(23) - A(99, 1);
@@ -262,6 +265,12 @@ TEST(ChainTermsAccumFractions, TermsFromTheExtensionScratchEntries) {
       {"Div0 9 from entries", {449, 9},
        fraction_term(entry(69), {{57, entry(33) + d(58) * entry(39)}, {59, entry(33) + d(60) * entry(39)}, {61, entry(33) + d(62) * entry(51)}})},
       {"Div0 13 from entries", {449, 13}, fraction_term(entry(82), {{81, entry(89)}, {83, entry(90)}, {85, entry(91)}})},
+      // The arm's last terms, added by the next part from the entries stored here.
+      {"Div0 14 from entries", {449, 14},
+       fraction_term(A(79) - entry(38), {{190, entry(32) + d(193) * entry(31) + entry(33)},
+                                         {194, entry(33) + entry(35) + d(195) * entry(34) + d(196) * entry(36) + d(197) * entry(31)},
+                                         cyc(198, 199)})},
+      {"Div0 closing from entries", {449, 16}, entry(40) - A(83)},
   });
 }
 
