@@ -112,7 +112,8 @@ TEST(ChainTermsControl0, MinorSelectors) {
 
 TEST(ChainTermsControl0, UserEcallEndAndMret) {
   std::vector<TermCase> cases;
-  BlockTerms(cases, "ControlUserECALL idle pairs", kUserEcall).zeros(64, every_second(131, 25));
+  // Look-up pairs 2 to 31 are idle (pairs 2 to 6 at 59 to 63, before this part of the chain).
+  BlockTerms(cases, "ControlUserECALL idle pairs", kUserEcall).zeros(59, every_second(121, 30));
   BlockTerms mret(cases, "ControlMRET", kMret);
   mret.add(22, d(37) - 12320).add(23, d(36) - 115).add(24, carried(16) - 48).add(25, carried_mode() - 1);
   mret.memory_read(26, group(1), cycle_pair(1), 0x3FFFC080, read_cycle());
@@ -124,6 +125,10 @@ TEST(ChainTermsControl0, UserEcallEndAndMret) {
       .add(40, d(46) + d(186) - d(124) - 65536 * d(187));
   mret.zeros(41, idle_groups(2)).zeros(53, every_second(cycle_pair(2), 6)).zeros(59, every_second(125, 28));
   expect_terms(cases);
+  // MRET and the user ecall begin with the same 22 terms (the fetch at the carried-in pc).
+  std::vector<SameCase> same;
+  for (size_t k = 0; k < 22; ++k) same.push_back({"shared fetch of MRET and the user ecall", at(kMret, k), at(kUserEcall, k)});
+  expect_same(same);
 }
 
 TEST(ChainTermsControl0, Suspend) {

@@ -536,6 +536,16 @@ TEST(ChainTermsDiv0Shifts, TermsReadFromScratchSlots) {
   });
 }
 
+// The opcode-51 and funct3-5 prefixes (terms 0 and 1 of the register shifts) start the
+// division minors: opcode 51 in all four, funct3 5 in the unsigned division (data[26]).
+TEST(ChainTermsDiv0Shifts, RegisterShiftPrefixesStartTheDivisions) {
+  std::vector<SameCase> same{{"OpSRA opcode and funct3", at(kSra, 0), at(kSrl, 0)},
+                             {"OpSRA opcode and funct3", at(kSra, 1), at(kSrl, 1)},
+                             {"OpDIVU funct3 5", {kDiv0, 353, 1}, at(kSrl, 1)}};
+  for (size_t minor : {350, 353, 359, 387}) same.push_back({"division opcode 51", {kDiv0, minor, 0}, at(kSrl, 0)});
+  expect_same(same);
+}
+
 // The immediate forms reuse the register forms' arm totals.
 TEST(ChainTermsDiv0Shifts, ImmediateFormsShareTheArms) {
   expect_same({

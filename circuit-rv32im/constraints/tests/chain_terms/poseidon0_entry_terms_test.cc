@@ -186,6 +186,10 @@ TEST(ChainTermsPoseidon0Entry, ConsecutiveWordReadStart) {
     r.memory_read(9 * j, group(j), cycle_pair(j), d(30, 1) + static_cast<int>(j), read_cycle());
   r.add(45, d(113) + 1).add(46, d(118) - 1);
   expect_terms(cases);
+  // Its first four terms are the register entry's (one shared partial sum).
+  std::vector<SameCase> same;
+  for (size_t k = 0; k < 4; ++k) same.push_back({"shared start of the reads", at(kRead, k), at(kRegisters, k)});
+  expect_same(same);
 }
 
 // The terms the description takes from scratch slots, at the terms that use them.
