@@ -60,6 +60,7 @@ const bool kSlotsRegistered = [] {
 TEST(ChainTermsPoseidon1FullRound, TheRoundConstantsAreThePermutations) {
   EXPECT_EQ(round_constant(0, 0), Fp(262278199));
   EXPECT_EQ(round_constant(0, 1), Fp(127253399));
+  EXPECT_EQ(round_constant(0, 2), Fp(314968988));
   EXPECT_EQ(round_constant(3, 0), Fp(128479034));
   EXPECT_EQ(round_constant(4, 0), Fp(53041581));
   EXPECT_EQ(round_constant(7, 0), Fp(1206940496));
