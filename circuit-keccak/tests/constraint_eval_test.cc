@@ -153,6 +153,7 @@ TEST(RecordedProgram, EqualsTheEvaluators) {
 // of random cells, on every kernel the processor has.
 TEST(CheckProgram, EqualsTheStepProgramOnRandomRows) {
   ornix::testing::expect_check_program_matches_step_program(keccak_constraint_system(), 4, 17);
+  ornix::testing::expect_check_program_matches_step_program(keccak_constraint_system(), 4, 18, true);
 }
 
 }  // namespace

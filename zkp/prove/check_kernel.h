@@ -15,17 +15,20 @@ namespace ornix::check_kernel {
 inline constexpr size_t kRows = 32;
 
 enum Op : uint32_t {
-  kTap,      // dst = column a at rows (row0 - b) ... (cyclic)
-  kAdd,      // dst = a + b
-  kSub,      // dst = a - b
-  kMul,      // dst = a * b
-  kZero,     // ext dst = 0
-  kTerm,     // ext dst = ext a + powers[p] * b
-  kTermExt,  // ext dst = ext a + powers[p] * (b + c x + d x^2 + e x^3)
-  kCond,     // ext dst = ext a + powers[p] * (b * ext c)
+  kTap,    // dst = column a at rows (row0 - b) ... (cyclic)
+  kAdd,    // dst = a + b
+  kSub,    // dst = a - b
+  kMul,    // dst = a * b
+  kZero,   // ext dst = 0
+  kDot,    // dst = sum of b products x y, minus c products, plus d values, minus e values
+  kTerms,  // ext dst = ext a + sum of c products constant * value (d set: a is zero)
+  kCond,   // ext dst = ext a + q * (b * ext c), q the power of matrix p
 };
 
-// Operands are word offsets into the scratch; p indexes the power tables.
+// Operands are word offsets into the scratch; p indexes the power tables. kDot and kTerms
+// list theirs in Args::operands from offset a (kDot) or b (kTerms): kDot the pairs x, y of
+// its products, then its values; kTerms per product a value and its constant's index.
+// Products are summed as 64-bit integers and reduced once (a few folds on the way).
 struct Instr {
   uint32_t op;
   uint32_t dst;
@@ -50,8 +53,10 @@ struct Args {
   size_t body_count;
   const uint32_t* const* columns;  // the column each tap instruction reads
   size_t domain;                   // rows of the extended domain, a power of two
-  // Per power: its four words, then the 16 words of the matrix M with (q * y)_k = sum_i M[k][i] y_i.
-  const uint32_t* powers;
+  const uint32_t* operands;  // the operand lists of kDot and kTerms
+  // Per kTerms constant its four words; per kCond power the 16 words of the matrix M with
+  // (q * y)_k = sum_i M[k][i] y_i.
+  const uint32_t* constants;
   const uint32_t* power_matrices;
   uint32_t result;            // ext offset of the constraint sum
   uint32_t inv_zeroed[4];     // 1 / (x^n - 1) by row mod 4

@@ -30,14 +30,31 @@ struct Avx512 {
   }
   // The odd lanes moved onto the even ones.
   static V odd_to_even(V x) { return _mm512_castps_si512(_mm512_movehdup_ps(_mm512_castsi512_ps(x))); }
-  // Montgomery product as in the AVX2 kernel; the even lanes' results (in the odd halves)
+  // 64-bit values: e of the even lanes, o of the odd ones. A split value has its even lanes'
+  // words in e and its odd lanes' in o, each in the low half of a 64-bit lane.
+  struct W {
+    V e, o;
+  };
+  using S = W;
+  static S split(V x) { return {x, odd_to_even(x)}; }
+  static S split_splat(uint32_t w) { return {splat(w), splat(w)}; }
+  static W wide_mul(const S& a, const S& b) { return {_mm512_mul_epu32(a.e, b.e), _mm512_mul_epu32(a.o, b.o)}; }
+  static W wide_add(const W& a, const W& b) { return {_mm512_add_epi64(a.e, b.e), _mm512_add_epi64(a.o, b.o)}; }
+  static W wide_neg(const W& a) {
+    const V p2 = _mm512_set1_epi64(static_cast<long long>(uint64_t{kP} * kP));
+    return {_mm512_sub_epi64(p2, a.e), _mm512_sub_epi64(p2, a.o)};
+  }
+  // p 2^32 off where the high half is at least p; the low half is left as it is.
+  static W fold(const W& a) {
+    const V p_high = _mm512_set1_epi64(static_cast<long long>(uint64_t{kP} << 32));
+    return {_mm512_min_epu32(a.e, _mm512_sub_epi32(a.e, p_high)), _mm512_min_epu32(a.o, _mm512_sub_epi32(a.o, p_high))};
+  }
+  // Montgomery reduction as in the AVX2 kernel; the even lanes' results (in the odd halves)
   // join the odd lanes' with one masked move.
-  static V mul(V a, V b) {
+  static V reduce(const W& t) {
     const V p = splat(kP), pinv = splat(kPInv);
-    const V te = _mm512_mul_epu32(a, b);
-    const V to = _mm512_mul_epu32(odd_to_even(a), odd_to_even(b));
-    const V de = _mm512_sub_epi64(te, _mm512_mul_epu32(_mm512_mul_epu32(te, pinv), p));
-    const V dodd = _mm512_sub_epi64(to, _mm512_mul_epu32(_mm512_mul_epu32(to, pinv), p));
+    const V de = _mm512_sub_epi64(t.e, _mm512_mul_epu32(_mm512_mul_epu32(t.e, pinv), p));
+    const V dodd = _mm512_sub_epi64(t.o, _mm512_mul_epu32(_mm512_mul_epu32(t.o, pinv), p));
     const V d = _mm512_castps_si512(
         _mm512_mask_movehdup_ps(_mm512_castsi512_ps(dodd), 0x5555, _mm512_castsi512_ps(de)));
     return _mm512_min_epu32(d, _mm512_add_epi32(d, p));

@@ -1,5 +1,10 @@
 // The tile loop of the check kernels, written once over a lane type L that supplies
-// L::kLanes Montgomery words side by side (load, loadu, store, storeu, splat, add, sub, mul).
+// L::kLanes Montgomery words side by side (load, loadu, store, storeu, splat, add, sub) and
+// their 64-bit products: split (a value readied for products), split_splat, wide_mul,
+// wide_add, wide_neg (p^2 minus the product), fold (minus p 2^32 where at least that) and
+// reduce (a sum below p 2^32 over 2^32, canonical). Products of canonical words are below
+// p^2; four of them, or p 2^32 plus two, stay below 2p 2^32, which one fold brings below
+// p 2^32.
 // Each kernel file instantiates it with its own lane type from its unnamed namespace, so
 // the instances stay local to the file built for that instruction set.
 #pragma once
@@ -22,12 +27,28 @@ struct TileLoop {
   static constexpr size_t kPrefetchTiles = 2;
   static_assert(kRows % L::kLanes == 0);
 
+  using W = typename L::W;
+  using S = typename L::S;
+
+  static inline V mul(V a, V b) { return L::reduce(L::wide_mul(L::split(a), L::split(b))); }
+
+  // acc plus product number i (from 0) of a sum, folded where the bound above needs it.
+  [[gnu::always_inline]] static inline W accumulate(W acc, W t, size_t i) {
+    if (i == 0) return t;
+    if (i >= 4 && (i & 1) == 0) acc = L::fold(acc);
+    return L::wide_add(acc, t);
+  }
+  // The reduced sum of n products.
+  [[gnu::always_inline]] static inline V finish(W acc, size_t n) { return L::reduce(n >= 3 ? L::fold(acc) : acc); }
+
   // y = M * x for the 4x4 matrix m of a constant extension multiplier.
   static inline void mat_mul(const uint32_t* m, const V* x, V* y) {
+    S xs[4];
+    for (size_t i = 0; i < 4; ++i) xs[i] = L::split(x[i]);
     for (size_t k = 0; k < 4; ++k) {
-      V acc = L::mul(L::splat(m[4 * k]), x[0]);
-      for (size_t i = 1; i < 4; ++i) acc = L::add(acc, L::mul(L::splat(m[4 * k + i]), x[i]));
-      y[k] = acc;
+      W acc = L::wide_mul(L::split_splat(m[4 * k]), xs[0]);
+      for (size_t i = 1; i < 4; ++i) acc = L::wide_add(acc, L::wide_mul(L::split_splat(m[4 * k + i]), xs[i]));
+      y[k] = finish(acc, 4);
     }
   }
 
@@ -89,7 +110,53 @@ struct TileLoop {
             ip = repeat(ip, body_end, [&](const Instr& in) {
               for (size_t v = 0; v < kVecs; ++v)
                 L::store(s + in.dst + v * L::kLanes,
-                         L::mul(L::load(s + in.a + v * L::kLanes), L::load(s + in.b + v * L::kLanes)));
+                         mul(L::load(s + in.a + v * L::kLanes), L::load(s + in.b + v * L::kLanes)));
+            });
+            break;
+          case kDot:
+            ip = repeat(ip, body_end, [&](const Instr& in) {
+              const uint32_t* const ops = a.operands + in.a;
+              const size_t products = size_t(in.b) + in.c;
+              W acc[kVecs] = {};
+              for (size_t i = 0; i < products; ++i) {
+                const uint32_t* const x = s + ops[2 * i];
+                const uint32_t* const y = s + ops[2 * i + 1];
+                for (size_t v = 0; v < kVecs; ++v) {
+                  W t = L::wide_mul(L::split(L::load(x + v * L::kLanes)), L::split(L::load(y + v * L::kLanes)));
+                  if (i >= in.b) t = L::wide_neg(t);
+                  acc[v] = accumulate(acc[v], t, i);
+                }
+              }
+              V r[kVecs];
+              for (size_t v = 0; v < kVecs; ++v) r[v] = products != 0 ? finish(acc[v], products) : L::splat(0);
+              const uint32_t* const values = ops + 2 * products;
+              for (size_t j = 0; j < in.d; ++j)
+                for (size_t v = 0; v < kVecs; ++v) r[v] = L::add(r[v], L::load(s + values[j] + v * L::kLanes));
+              for (size_t j = in.d; j < size_t(in.d) + in.e; ++j)
+                for (size_t v = 0; v < kVecs; ++v) r[v] = L::sub(r[v], L::load(s + values[j] + v * L::kLanes));
+              for (size_t v = 0; v < kVecs; ++v) L::store(s + in.dst + v * L::kLanes, r[v]);
+            });
+            break;
+          case kTerms:
+            ip = repeat(ip, body_end, [&](const Instr& in) {
+              uint32_t* const d = s + in.dst;
+              const uint32_t* const ops = a.operands + in.b;
+              const size_t n = in.c;
+              W acc[4][kVecs] = {};
+              for (size_t i = 0; i < n; ++i) {
+                const uint32_t* const x = s + ops[2 * i];
+                const uint32_t* const q = a.constants + 4 * size_t(ops[2 * i + 1]);
+                for (size_t v = 0; v < kVecs; ++v) {
+                  const S xs = L::split(L::load(x + v * L::kLanes));
+                  for (size_t k = 0; k < 4; ++k) acc[k][v] = accumulate(acc[k][v], L::wide_mul(L::split_splat(q[k]), xs), i);
+                }
+              }
+              for (size_t k = 0; k < 4; ++k)
+                for (size_t v = 0; v < kVecs; ++v) {
+                  const size_t o = k * kRows + v * L::kLanes;
+                  const V r = finish(acc[k][v], n);
+                  L::store(d + o, in.d ? r : L::add(L::load(s + in.a + o), r));
+                }
             });
             break;
           case kZero:
@@ -98,22 +165,6 @@ struct TileLoop {
               for (size_t v = 0; v < 4 * kVecs; ++v) L::store(s + in.dst + v * L::kLanes, z);
             });
             break;
-          case kTerm:
-            ip = repeat(ip, body_end, [&](const Instr& in) {
-              uint32_t* const d = s + in.dst;
-              const uint32_t* q = a.powers + 4 * size_t(in.p);
-              const V q0 = L::splat(q[0]), q1 = L::splat(q[1]), q2 = L::splat(q[2]), q3 = L::splat(q[3]);
-              for (size_t v = 0; v < kVecs; ++v) {
-                const size_t o = v * L::kLanes;
-                const V x = L::load(s + in.b + o);
-                L::store(d + o, L::add(L::load(s + in.a + o), L::mul(q0, x)));
-                L::store(d + kRows + o, L::add(L::load(s + in.a + kRows + o), L::mul(q1, x)));
-                L::store(d + 2 * kRows + o, L::add(L::load(s + in.a + 2 * kRows + o), L::mul(q2, x)));
-                L::store(d + 3 * kRows + o, L::add(L::load(s + in.a + 3 * kRows + o), L::mul(q3, x)));
-              }
-            });
-            break;
-          case kTermExt:
           case kCond:
             ip = repeat(ip, body_end, [&](const Instr& in) {
               uint32_t* const d = s + in.dst;
@@ -121,15 +172,8 @@ struct TileLoop {
               for (size_t v = 0; v < kVecs; ++v) {
                 const size_t o = v * L::kLanes;
                 V x[4], y[4];
-                if (in.op == kTermExt) {
-                  x[0] = L::load(s + in.b + o);
-                  x[1] = L::load(s + in.c + o);
-                  x[2] = L::load(s + in.d + o);
-                  x[3] = L::load(s + in.e + o);
-                } else {
-                  const V cond = L::load(s + in.b + o);
-                  for (size_t k = 0; k < 4; ++k) x[k] = L::mul(cond, L::load(s + in.c + k * kRows + o));
-                }
+                const V cond = L::load(s + in.b + o);
+                for (size_t k = 0; k < 4; ++k) x[k] = mul(cond, L::load(s + in.c + k * kRows + o));
                 mat_mul(m, x, y);
                 for (size_t k = 0; k < 4; ++k) y[k] = L::add(L::load(s + in.a + k * kRows + o), y[k]);
                 for (size_t k = 0; k < 4; ++k) L::store(d + k * kRows + o, y[k]);
@@ -148,7 +192,7 @@ struct TileLoop {
         const V inv = L::loadu(pattern);
         for (size_t k = 0; k < 4; ++k)
           L::storeu(a.out + k * a.domain + row0 + v * L::kLanes,
-                    L::mul(L::load(s + a.result + k * kRows + v * L::kLanes), inv));
+                    mul(L::load(s + a.result + k * kRows + v * L::kLanes), inv));
       }
     }
   }

@@ -10,11 +10,11 @@ struct Portable {
   struct V {
     uint32_t w[kLanes];
   };
-  static uint32_t reduce(uint64_t t) {
-    const uint32_t q = static_cast<uint32_t>(t) * kPInv;
-    const uint32_t r = static_cast<uint32_t>(t >> 32) - static_cast<uint32_t>((uint64_t{q} * kP) >> 32);
-    return static_cast<uint32_t>(t >> 32) < static_cast<uint32_t>((uint64_t{q} * kP) >> 32) ? r + kP : r;
-  }
+  // 64-bit values lane by lane; a split value is the value itself.
+  struct W {
+    uint64_t w[kLanes];
+  };
+  using S = V;
   static V load(const uint32_t* p) { return loadu(p); }
   static V loadu(const uint32_t* p) {
     V x;
@@ -46,9 +46,36 @@ struct Portable {
     }
     return r;
   }
-  static V mul(const V& a, const V& b) {
+  static S split(const V& x) { return x; }
+  static S split_splat(uint32_t w) { return splat(w); }
+  static W wide_mul(const S& a, const S& b) {
+    W r;
+    for (size_t i = 0; i < kLanes; ++i) r.w[i] = uint64_t{a.w[i]} * b.w[i];
+    return r;
+  }
+  static W wide_add(const W& a, const W& b) {
+    W r;
+    for (size_t i = 0; i < kLanes; ++i) r.w[i] = a.w[i] + b.w[i];
+    return r;
+  }
+  static W wide_neg(const W& a) {
+    W r;
+    for (size_t i = 0; i < kLanes; ++i) r.w[i] = uint64_t{kP} * kP - a.w[i];
+    return r;
+  }
+  static W fold(const W& a) {
+    W r;
+    for (size_t i = 0; i < kLanes; ++i) r.w[i] = a.w[i] >= uint64_t{kP} << 32 ? a.w[i] - (uint64_t{kP} << 32) : a.w[i];
+    return r;
+  }
+  // Montgomery reduction: with q = t * p^-1 mod 2^32 the low halves of t and q p agree.
+  static V reduce(const W& t) {
     V r;
-    for (size_t i = 0; i < kLanes; ++i) r.w[i] = reduce(uint64_t{a.w[i]} * b.w[i]);
+    for (size_t i = 0; i < kLanes; ++i) {
+      const uint32_t q = static_cast<uint32_t>(t.w[i]) * kPInv;
+      const uint32_t hi = static_cast<uint32_t>(t.w[i] >> 32), qp = static_cast<uint32_t>((uint64_t{q} * kP) >> 32);
+      r.w[i] = hi < qp ? hi - qp + kP : hi - qp;
+    }
     return r;
   }
 };

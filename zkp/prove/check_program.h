@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "core/fp.h"
@@ -38,7 +39,15 @@ class CheckProgram {
   size_t terms() const { return terms_; }
   size_t scratch_words() const { return scratch_words_; }
 
+ public:
+  // Compile-time detail: the instruction each tape node becomes (check_program.cc).
+  struct Fused;
+  static constexpr uint32_t kNoOp = 0xFFFFFFFF;
+
  private:
+  static std::vector<Fused> fuse(const std::vector<CheckTape::Node>& nodes, const std::vector<bool>& needed,
+                                 const std::vector<uint32_t>& readers);
+
   struct SplatSource {
     uint32_t dst;
     CheckTape::Kind kind;  // kConst or kGlobal
@@ -52,7 +61,9 @@ class CheckProgram {
   std::vector<SplatSource> splats_;
   std::vector<check_kernel::Instr> body_;
   std::vector<Column> columns_;
-  std::vector<uint32_t> matrix_powers_;  // the power of each matrix (TermExt, Cond)
+  std::vector<uint32_t> operands_;       // the operand lists of kDot and kTerms
+  std::vector<std::pair<uint32_t, uint32_t>> term_constants_;  // kTerms constants: power, x^shift
+  std::vector<uint32_t> matrix_powers_;  // the power of each matrix (Cond)
   uint32_t power_count_ = 0;
   uint32_t result_ = 0;
   size_t scratch_words_ = 0;

@@ -10,6 +10,7 @@ namespace {
 
 TEST(Rv32imCheckProgramTest, EqualsTheStepProgramOnRandomRows) {
   ornix::testing::expect_check_program_matches_step_program(rv32im_constraint_system(), 3, 23);
+  ornix::testing::expect_check_program_matches_step_program(rv32im_constraint_system(), 3, 24, true);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The agreement a circuit's compiled check program owes the verifier: on random cells of a
 // small extended domain, every kernel the processor runs gives, at every row, the recorded
 // step program's value (poly_ext_eval at that row's taps) times 1 / (x^n - 1); the row
-// evaluation gives that value itself.
+// evaluation gives that value itself. With `extreme` the cells, outputs and mix are drawn
+// from 0, 1 and p - 1 only, so that the kernels' unreduced sums of products meet their
+// largest values.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,9 +19,13 @@
 namespace ornix::testing {
 
 template <class System>
-void expect_check_program_matches_step_program(const System& system, size_t po2, uint64_t seed) {
+void expect_check_program_matches_step_program(const System& system, size_t po2, uint64_t seed, bool extreme = false) {
   std::mt19937_64 rng(seed);
-  auto fp = [&] { return Fp(static_cast<uint32_t>(rng() % Fp::kP)); };
+  auto any = [&] { return Fp(static_cast<uint32_t>(rng() % Fp::kP)); };
+  auto fp = [&] {
+    static constexpr uint32_t kExtremes[3] = {0, 1, Fp::kP - 1};
+    return extreme ? Fp(kExtremes[rng() % 3]) : any();
+  };
   const size_t n = size_t(1) << po2, domain = 4 * n;
   const auto widths = system.circuit().group_widths();
   std::array<std::vector<Fp>, 3> cells;
@@ -30,7 +36,7 @@ void expect_check_program_matches_step_program(const System& system, size_t po2,
   std::vector<Fp> outputs(system.circuit().output_count()), mix(system.circuit().mix_size());
   for (Fp& o : outputs) o = fp();
   for (Fp& m : mix) m = fp();
-  const FpExt poly_mix(fp(), fp(), fp(), fp());
+  const FpExt poly_mix(any(), any(), any(), any());
   std::array<Fp, 4> inv_zeroed;
   for (size_t k = 0; k < 4; ++k) inv_zeroed[k] = (Fp(3).pow(n) * ROOTS_OF_UNITY_INV[2].pow(k) - Fp::one()).inv();
 

@@ -251,8 +251,33 @@ struct FoldingCircuit {
   }
 };
 
+// Long sums of products (the check program sums them unreduced, with folds on the way) and
+// long runs of base and extension terms.
+struct WideSumCircuit {
+  ProtocolInfo tag() const { return ProtocolInfo("WIDESUM:v1______"); }
+  size_t output_count() const { return 1; }
+  size_t mix_size() const { return 1; }
+  std::array<size_t, 3> group_widths() const { return {1, 1, 8}; }
+  template <typename C>
+  typename C::Mix constraints(C& c) const {
+    auto d = [&](size_t i) { return c.tap(kRegisterGroupData, i % 8, i / 8); };
+    auto sum = d(0) + d(1) - d(2) - c.output(0);
+    for (size_t i = 0; i < 9; ++i) sum = sum + d(i) * d(i + 3);
+    for (size_t i = 0; i < 5; ++i) sum = sum - d(i + 1) * d(2 * i + 2);
+    auto top = c.mix_start();
+    top = c.constrain(top, sum);
+    for (size_t i = 0; i < 10; ++i) top = c.constrain(top, d(i) - d(i + 1) * d(i + 5));
+    for (size_t i = 0; i < 3; ++i) top = c.constrain_ext(top, {d(i), d(i + 1) * c.mix(0), d(i + 2), d(i + 9)});
+    auto inner = c.mix_start();
+    for (size_t i = 0; i < 7; ++i) inner = c.constrain(inner, d(i) * d(i) - d(i + 2));
+    top = c.mix_if(top, d(11), inner);
+    return c.constrain(top, d(12) * d(13) - d(4) * d(5));
+  }
+};
+
 // The compiled check program equals the verifier's step program at every row of random
-// cells, on every kernel, including taps that wrap around row 0.
+// cells, on every kernel, including taps that wrap around row 0; and on cells of the
+// largest products.
 TEST(CheckProgramTest, EqualsTheStepProgramOnRandomRows) {
   for (size_t payload : {0, 5}) {
     FibSystem system(FibCircuit{payload});
@@ -261,6 +286,9 @@ TEST(CheckProgramTest, EqualsTheStepProgramOnRandomRows) {
   testing::expect_check_program_matches_step_program(ConstraintSystem<ExtTermCircuit>(ExtTermCircuit{}), 3, 2);
   ConstraintSystem<FoldingCircuit> folding(FoldingCircuit{});
   testing::expect_check_program_matches_step_program(folding, 4, 3);
+  ConstraintSystem<WideSumCircuit> wide(WideSumCircuit{});
+  testing::expect_check_program_matches_step_program(wide, 4, 4);
+  testing::expect_check_program_matches_step_program(wide, 4, 5, true);
   // Folded: three zero terms and the empty and zero-selected blocks; the shared block's two
   // terms are evaluated once, for both selectors.
   EXPECT_EQ(folding.check_program().terms(), 6u);
