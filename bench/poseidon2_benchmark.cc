@@ -47,8 +47,8 @@ const poseidon2_detail::BatchKernels* flavour(benchmark::State& state, int64_t i
   return &k;
 }
 
-// Flavour indices: 0 AVX-512, 1 AVX2, 2 portable.
-const std::vector<int64_t> kFlavours = {0, 1, 2};
+// Flavour indices: 0 AVX-512 IFMA, 1 AVX-512, 2 AVX2, 3 portable.
+const std::vector<int64_t> kFlavours = {0, 1, 2, 3};
 
 // Batches of `range(0)` states in flavour `range(1)`; items are states, so the time per
 // permutation is 1 / items_per_second.

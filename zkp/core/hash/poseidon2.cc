@@ -60,6 +60,16 @@ struct ScalarOps {
   }
 };
 
+bool cpu_has_avx512ifma() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+         __builtin_cpu_supports("avx512ifma");
+#else
+  return false;
+#endif
+}
+
 bool cpu_has_avx512f() {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();
@@ -119,6 +129,8 @@ void hash_pairs_scalar(const uint32_t* in, size_t n, uint32_t* out) {
 
 std::span<const BatchKernels> batch_kernel_flavours() {
   static const BatchKernels flavours[] = {
+      {"avx512ifma", cpu_has_avx512ifma(), permute_batch_avx512ifma, hash_rows_avx512ifma,
+       hash_pairs_avx512ifma},
       {"avx512", cpu_has_avx512f(), permute_batch_avx512, hash_rows_avx512, hash_pairs_avx512},
       {"avx2", cpu_has_avx2(), permute_batch_avx2, hash_rows_avx2, hash_pairs_avx2},
       {"portable", true, permute_batch_scalar, hash_rows_scalar, hash_pairs_scalar},

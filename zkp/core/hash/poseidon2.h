@@ -28,10 +28,11 @@ void poseidon2_permute(Poseidon2State& state);
 
 // ---- Batched kernels for the prover's hot loops ----
 //
-// Each runs 16 states side by side in AVX-512 lanes when the processor has AVX-512F, else 8 in
-// AVX2 lanes when it has AVX2 (checked once, at run time), else portable scalar code; all give
-// identical results. None allocates. Any count is accepted; a count that is not a multiple of
-// the lane count fills the last group of lanes with padding whose results are dropped.
+// Each runs 16 states at a time in two groups of 8 64-bit AVX-512 lanes when the processor has
+// AVX-512 IFMA, else 16 in 32-bit AVX-512 lanes when it has AVX-512F, else 8 in AVX2 lanes when
+// it has AVX2 (checked once, at run time), else portable scalar code; all give identical
+// results. None allocates. Any count is accepted; a count that is not a multiple of the lane
+// count fills the last group of lanes with padding whose results are dropped.
 
 // Permutes states[0..n) in place. Same result as poseidon2_permute on each state.
 void poseidon2_permute_batch(Poseidon2State* states, size_t n);
@@ -52,7 +53,7 @@ void poseidon2_hash_pairs(const Digest* in, size_t n, Digest* out);
 
 // True when the batched kernels above run on vector instructions.
 bool poseidon2_simd_enabled();
-// The flavour they run on: "avx512", "avx2" or "portable".
+// The flavour they run on: "avx512ifma", "avx512", "avx2" or "portable".
 const char* poseidon2_kernel_name();
 
 // ---- The "poseidon2" suite ----

@@ -1,7 +1,7 @@
 // Internal to the hash library: the batched Poseidon2 kernels on raw Montgomery words, in a
-// portable, an AVX2 and an AVX-512 flavour. Layouts are those of the batched functions in
-// poseidon2.h: states are 24 consecutive words each, digests 8 consecutive words each. A vector
-// flavour may only be called when the processor supports its instructions.
+// portable, an AVX2, an AVX-512 and an AVX-512 IFMA flavour. Layouts are those of the batched
+// functions in poseidon2.h: states are 24 consecutive words each, digests 8 consecutive words
+// each. A vector flavour may only be called when the processor supports its instructions.
 #pragma once
 
 #include <cstddef>
@@ -26,6 +26,11 @@ void permute_batch_avx2(uint32_t* states, size_t n);
 void hash_rows_avx2(const uint32_t* matrix, size_t col_stride, size_t rows, size_t cols,
                     uint32_t* out);
 void hash_pairs_avx2(const uint32_t* in, size_t n, uint32_t* out);
+
+void permute_batch_avx512ifma(uint32_t* states, size_t n);
+void hash_rows_avx512ifma(const uint32_t* matrix, size_t col_stride, size_t rows, size_t cols,
+                          uint32_t* out);
+void hash_pairs_avx512ifma(const uint32_t* in, size_t n, uint32_t* out);
 
 void permute_batch_avx512(uint32_t* states, size_t n);
 void hash_rows_avx512(const uint32_t* matrix, size_t col_stride, size_t rows, size_t cols,

@@ -143,8 +143,31 @@ TEST(Poseidon2BatchTest, PermuteBatchEdgeValues) {
     for (size_t i = 0; i < kPoseidon2Width; ++i) states[j][i] = Fp::from_raw(edges[(i + j) % 8]);
   std::vector<Poseidon2State> want = states;
   for (auto& s : want) poseidon2_permute(s);
+  for (const BatchKernels& k : batch_kernel_flavours()) {
+    if (!k.supported) continue;
+    std::vector<Poseidon2State> got = states;
+    k.permute_batch(words(got.data()), got.size());
+    EXPECT_EQ(got, want) << k.name;
+  }
   poseidon2_permute_batch(states.data(), states.size());
   EXPECT_EQ(states, want);
+}
+
+// Rows of one repeated word over many sponge blocks: the vector kernels carry the capacity
+// between blocks unreduced, and the largest words give the largest intermediate values.
+TEST(Poseidon2BatchTest, HashRowsOfExtremeWords) {
+  Poseidon2HashFn h;
+  const size_t rows = 19, cols = 16 * 5 + 3;
+  for (uint32_t word : {uint32_t{0}, Fp::kP - 1, Fp::kP - 2, Fp::kMontOne}) {
+    std::vector<Fp> m(rows * cols, Fp::from_raw(word));
+    const Digest want = h.hash_elem_slice(std::vector<Fp>(cols, Fp::from_raw(word)));
+    for (const BatchKernels& k : batch_kernel_flavours()) {
+      if (!k.supported) continue;
+      std::vector<Digest> got(rows);
+      k.hash_rows(words(m.data()), rows, rows, cols, words(got.data()));
+      for (size_t r = 0; r < rows; ++r) EXPECT_EQ(got[r], want) << k.name << " word " << word << " row " << r;
+    }
+  }
 }
 
 TEST(Poseidon2BatchTest, HashRowsEqualsSliceHash) {
