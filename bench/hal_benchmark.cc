@@ -1,7 +1,8 @@
 // The compute layer's batch low-degree extension (coset shift, then expansion by 4 and
 // evaluation) on one thread and on all threads, beside a plain memory copy that measures the
 // machine's bandwidth in the same run. Bytes are the minimum traffic of the operation: every
-// element read once and every result written once.
+// element read once and every result written once. Also the Merkle layers of a matrix with its
+// leaves written out and read back (the former road) against the pair layer hashed directly.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -64,6 +65,34 @@ void BM_BatchLde(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchLde)->ArgsProduct({{16}, {211}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchLde)->ArgsProduct({{20}, {64}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Arguments: log2 rows, columns, threads (0 = all), 1 to hash the pair layer directly, 0 to
+// write the leaves out and fold them. The inner layers above are the same in both.
+void BM_MerkleLayers(benchmark::State& state) {
+  const size_t rows = size_t{1} << state.range(0);
+  const size_t cols = static_cast<size_t>(state.range(1));
+  const int threads = threads_arg(state, 2);
+  const bool pairs = state.range(3) != 0;
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  CpuHal hal(poseidon2_hash_suite());
+  std::mt19937_64 rng(7);
+  std::vector<Fp> init(rows * cols);
+  for (auto& x : init) x = Fp::from_u64(rng());
+  auto matrix = hal.elem_buffer_from_slice("evaluated", init);
+  auto nodes = CpuBuffer<Digest>::zeroed("nodes", 2 * rows);
+  for (auto _ : state) {
+    if (pairs) {
+      hal.hash_row_pairs(nodes.slice(rows / 2, rows / 2), matrix);
+    } else {
+      hal.hash_rows(nodes.slice(rows, rows), matrix);
+      hal.hash_fold(nodes, rows, rows / 2);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["threads"] = threads;
+  state.counters["rows_per_s"] = benchmark::Counter(double(rows), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_MerkleLayers)->ArgsProduct({{20}, {1, 16, 211}, {1, 0}, {0, 1}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ornix

@@ -39,7 +39,9 @@ class CpuHal final : public Hal {
   void copy_elems(const CpuBuffer<Fp>& into, const CpuBuffer<Fp>& from) override;
   void fri_fold(const CpuBuffer<Fp>& output, const CpuBuffer<Fp>& input, const FpExt& mix) override;
 
+  const HashFn& hash_fn() const override { return *suite_.hashfn; }
   void hash_rows(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) override;
+  void hash_row_pairs(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) override;
   void hash_fold(const CpuBuffer<Digest>& io, size_t input_size, size_t output_size) override;
 
   void scatter(const CpuBuffer<Fp>& into, std::span<const uint32_t> offsets,

@@ -1,4 +1,5 @@
-// CpuHal: row hashing of a matrix (the Merkle leaves) and the Merkle layer fold.
+// CpuHal: row hashing of a matrix (the Merkle leaves, or the layer above them) and the Merkle
+// layer fold.
 #include <algorithm>
 #include <vector>
 
@@ -40,6 +41,43 @@ void CpuHal::hash_rows(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& mat
     for (size_t r = b; r < e; ++r) {
       for (size_t col = 0; col < columns; ++col) row[col] = m[col * rows + r];
       o[r] = hash.hash_elem_slice(row);
+    }
+  });
+}
+
+void CpuHal::hash_row_pairs(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) {
+  const size_t pairs = output.size();
+  const size_t rows = 2 * pairs;
+  size_t columns = checked_div(matrix.size(), rows, "hash_row_pairs: the output has no rows");
+  check_eq(columns * rows, matrix.size(), "hash_row_pairs: columns * 2 * pairs == matrix.size()");
+  auto out = output.write_slice();
+  auto mat = matrix.read_slice();
+  Digest* o = out.data();
+  const Fp* m = mat.data();
+  if (poseidon2_ != nullptr) {
+    // Each task hashes its rows into a small local block and folds them from there: the
+    // leaves never reach memory.
+    constexpr size_t kPairGrain = kRowGrain / 2;
+    parallel_ranges(pairs, kPairGrain, [&](size_t b, size_t e) {
+      Digest leaves[kRowGrain];
+      for (size_t p = b; p < e; p += kPairGrain) {
+        const size_t n = std::min(kPairGrain, e - p);
+        poseidon2_hash_rows(m + 2 * p, rows, 2 * n, columns, leaves);
+        poseidon2_hash_pairs(leaves, n, o + p);
+      }
+    });
+    return;
+  }
+  const HashFn& hash = *suite_.hashfn;
+  parallel_ranges(pairs, kRowGrain / 2, [&](size_t b, size_t e) {
+    std::vector<Fp> row(columns);  // one gather buffer per task, reused for its rows
+    auto leaf = [&](size_t r) {
+      for (size_t col = 0; col < columns; ++col) row[col] = m[col * rows + r];
+      return hash.hash_elem_slice(row);
+    };
+    for (size_t k = b; k < e; ++k) {
+      const Digest left = leaf(2 * k);
+      o[k] = hash.hash_pair(left, leaf(2 * k + 1));
     }
   });
 }

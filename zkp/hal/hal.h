@@ -18,6 +18,7 @@
 #include "core/digest.h"
 #include "core/fp.h"
 #include "core/fp_ext.h"
+#include "zkp/core/hash/hash_suite.h"
 #include "zkp/hal/cpu_buffer.h"
 
 namespace ornix {
@@ -75,8 +76,13 @@ class Hal {
   virtual void fri_fold(const CpuBuffer<Fp>& output, const CpuBuffer<Fp>& input, const FpExt& mix) = 0;
 
   // ---- Hashing ----
+  // The hash function of the hashing operations.
+  virtual const HashFn& hash_fn() const = 0;
   // output[i] = hash_elem_slice of row i of the column-major matrix.
   virtual void hash_rows(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) = 0;
+  // output[k] = hash_pair of the hashes of rows 2k and 2k + 1 (a matrix of 2 * output.size()
+  // rows): the Merkle layer above the leaves, without a buffer for the leaves.
+  virtual void hash_row_pairs(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) = 0;
   // io[output_size + k] = hash_pair(io[input_size + 2k], io[input_size + 2k + 1]).
   virtual void hash_fold(const CpuBuffer<Digest>& io, size_t input_size, size_t output_size) = 0;
 

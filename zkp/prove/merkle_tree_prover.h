@@ -1,5 +1,6 @@
 // The commitment to a rows-by-columns matrix: a binary Merkle tree over its rows, of which the
-// top layer goes into the seal and each opening carries the siblings below it.
+// top layer goes into the seal and each opening carries the siblings below it. The tree keeps
+// its inner nodes only (half the digests): an opening hashes its sibling leaf again.
 #pragma once
 
 #include <cstddef>
@@ -29,8 +30,11 @@ class MerkleTreeProver {
   const MerkleTreeParams& params() const { return params_; }
 
  private:
+  std::vector<Fp> matrix_row(size_t idx) const;
+
   CpuBuffer<Fp> matrix_;
-  CpuBuffer<Digest> nodes_;  // node k at index k; index 0 unused
+  CpuBuffer<Digest> nodes_;  // inner node k at index k (the root for one row); index 0 unused
+  const HashFn* hash_;
   MerkleTreeParams params_;
   Digest root_;
 };

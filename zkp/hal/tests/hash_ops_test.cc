@@ -56,6 +56,30 @@ TEST_P(HashOps, HashFoldBuildsOneLayer) {
               HasSubstr("assertion failed: io.size() >= 2 * input_size"));
 }
 
+TEST_P(HashOps, HashRowPairsEqualsRowHashesFoldedOnce) {
+  // Pair counts below, at and off the batched kernels' task and lane sizes.
+  for (size_t pairs : {1, 7, 32, 33, 1000}) {
+    SCOPED_TRACE(pairs);
+    const size_t rows = 2 * pairs, cols = 29;
+    auto m = hal.elem_buffer_from_slice("evaluated", test::random_elems(rows * cols, pairs));
+    auto nodes = CpuBuffer<Digest>::zeroed("nodes", 2 * rows);
+    hal.hash_rows(nodes.slice(rows, rows), m);
+    hal.hash_fold(nodes, rows, pairs);
+    auto pair_layer = CpuBuffer<Digest>::zeroed("nodes", pairs);
+    hal.hash_row_pairs(pair_layer, m);
+    auto want = contents(nodes);
+    auto got = contents(pair_layer);
+    for (size_t k = 0; k < pairs; ++k) ASSERT_EQ(got[k], want[pairs + k]) << k;
+  }
+
+  test::threadsafe_death_tests();
+  auto out = CpuBuffer<Digest>::zeroed("nodes", 2);
+  EXPECT_EXIT(hal.hash_row_pairs(out, hal.new_elem_buffer("evaluated", 10)), ExitedWithCode(101),
+              HasSubstr("columns * 2 * pairs == matrix.size()"));
+  EXPECT_EXIT(hal.hash_row_pairs(out.slice(0, 0), hal.new_elem_buffer("evaluated", 10)),
+              ExitedWithCode(101), HasSubstr("divide by zero"));
+}
+
 TEST_P(HashOps, HashRowsSizeMismatchIsFatal) {
   test::threadsafe_death_tests();
   auto out = CpuBuffer<Digest>::zeroed("nodes", 4);
