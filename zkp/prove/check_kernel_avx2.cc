@@ -11,6 +11,7 @@ namespace ornix::check_kernel {
 namespace {
 
 struct Avx2 {
+  static constexpr size_t kBlock = 1;
   static constexpr size_t kLanes = 8;
   using V = __m256i;
   static V load(const uint32_t* p) { return _mm256_load_si256(reinterpret_cast<const __m256i*>(p)); }

@@ -13,6 +13,7 @@ namespace ornix::check_kernel {
 namespace {
 
 struct Avx512 {
+  static constexpr size_t kBlock = 2;
   static constexpr size_t kLanes = 16;
   using V = __m512i;
   static V load(const uint32_t* p) { return _mm512_load_si512(p); }

@@ -25,6 +25,9 @@ struct TileLoop {
   using V = typename L::V;
   static constexpr size_t kVecs = kRows / L::kLanes;
   static constexpr size_t kPrefetchTiles = 2;
+  // Vectors summed side by side in kDot and kTerms: as many as keep their sums in registers.
+  static constexpr size_t kBlock = L::kBlock;
+  static_assert(kVecs % kBlock == 0);
   static_assert(kRows % L::kLanes == 0);
 
   using W = typename L::W;
@@ -32,12 +35,6 @@ struct TileLoop {
 
   static inline V mul(V a, V b) { return L::reduce(L::wide_mul(L::split(a), L::split(b))); }
 
-  // acc plus product number i (from 0) of a sum, folded where the bound above needs it.
-  [[gnu::always_inline]] static inline W accumulate(W acc, W t, size_t i) {
-    if (i == 0) return t;
-    if (i >= 4 && (i & 1) == 0) acc = L::fold(acc);
-    return L::wide_add(acc, t);
-  }
   // The reduced sum of n products.
   [[gnu::always_inline]] static inline V finish(W acc, size_t n) { return L::reduce(n >= 3 ? L::fold(acc) : acc); }
 
@@ -117,24 +114,48 @@ struct TileLoop {
             ip = repeat(ip, body_end, [&](const Instr& in) {
               const uint32_t* const ops = a.operands + in.a;
               const size_t products = size_t(in.b) + in.c;
-              W acc[kVecs] = {};
-              for (size_t i = 0; i < products; ++i) {
-                const uint32_t* const x = s + ops[2 * i];
-                const uint32_t* const y = s + ops[2 * i + 1];
-                for (size_t v = 0; v < kVecs; ++v) {
-                  W t = L::wide_mul(L::split(L::load(x + v * L::kLanes)), L::split(L::load(y + v * L::kLanes)));
-                  if (i >= in.b) t = L::wide_neg(t);
-                  acc[v] = accumulate(acc[v], t, i);
-                }
-              }
-              V r[kVecs];
-              for (size_t v = 0; v < kVecs; ++v) r[v] = products != 0 ? finish(acc[v], products) : L::splat(0);
               const uint32_t* const values = ops + 2 * products;
-              for (size_t j = 0; j < in.d; ++j)
-                for (size_t v = 0; v < kVecs; ++v) r[v] = L::add(r[v], L::load(s + values[j] + v * L::kLanes));
-              for (size_t j = in.d; j < size_t(in.d) + in.e; ++j)
-                for (size_t v = 0; v < kVecs; ++v) r[v] = L::sub(r[v], L::load(s + values[j] + v * L::kLanes));
-              for (size_t v = 0; v < kVecs; ++v) L::store(s + in.dst + v * L::kLanes, r[v]);
+              for (size_t v0 = 0; v0 < kVecs; v0 += kBlock) {
+                W acc[kBlock] = {};
+                V r[kBlock];
+                for (size_t i = 0; i < products; ++i) {
+                  const uint32_t* const x = s + ops[2 * i] + v0 * L::kLanes;
+                  const uint32_t* const y = s + ops[2 * i + 1] + v0 * L::kLanes;
+                  W t[kBlock];
+#pragma GCC unroll 4
+                  for (size_t b = 0; b < kBlock; ++b)
+                    t[b] = L::wide_mul(L::split(L::load(x + b * L::kLanes)), L::split(L::load(y + b * L::kLanes)));
+                  if (i >= in.b) {
+#pragma GCC unroll 4
+                    for (size_t b = 0; b < kBlock; ++b) t[b] = L::wide_neg(t[b]);
+                  }
+                  if (i == 0) {
+#pragma GCC unroll 4
+                    for (size_t b = 0; b < kBlock; ++b) acc[b] = t[b];
+                    continue;
+                  }
+                  if (i >= 4 && (i & 1) == 0) {
+#pragma GCC unroll 4
+                    for (size_t b = 0; b < kBlock; ++b) acc[b] = L::fold(acc[b]);
+                  }
+#pragma GCC unroll 4
+                  for (size_t b = 0; b < kBlock; ++b) acc[b] = L::wide_add(acc[b], t[b]);
+                }
+#pragma GCC unroll 4
+                for (size_t b = 0; b < kBlock; ++b) r[b] = products != 0 ? finish(acc[b], products) : L::splat(0);
+                for (size_t j = 0; j < in.d; ++j) {
+#pragma GCC unroll 4
+                  for (size_t b = 0; b < kBlock; ++b)
+                    r[b] = L::add(r[b], L::load(s + values[j] + (v0 + b) * L::kLanes));
+                }
+                for (size_t j = in.d; j < size_t(in.d) + in.e; ++j) {
+#pragma GCC unroll 4
+                  for (size_t b = 0; b < kBlock; ++b)
+                    r[b] = L::sub(r[b], L::load(s + values[j] + (v0 + b) * L::kLanes));
+                }
+#pragma GCC unroll 4
+                for (size_t b = 0; b < kBlock; ++b) L::store(s + in.dst + (v0 + b) * L::kLanes, r[b]);
+              }
             });
             break;
           case kTerms:
@@ -142,21 +163,45 @@ struct TileLoop {
               uint32_t* const d = s + in.dst;
               const uint32_t* const ops = a.operands + in.b;
               const size_t n = in.c;
-              W acc[4][kVecs] = {};
-              for (size_t i = 0; i < n; ++i) {
-                const uint32_t* const x = s + ops[2 * i];
-                const uint32_t* const q = a.constants + 4 * size_t(ops[2 * i + 1]);
-                for (size_t v = 0; v < kVecs; ++v) {
-                  const S xs = L::split(L::load(x + v * L::kLanes));
-                  for (size_t k = 0; k < 4; ++k) acc[k][v] = accumulate(acc[k][v], L::wide_mul(L::split_splat(q[k]), xs), i);
+              for (size_t v0 = 0; v0 < kVecs; v0 += kBlock) {
+                W acc[4][kBlock] = {};
+                for (size_t i = 0; i < n; ++i) {
+                  const uint32_t* const x = s + ops[2 * i] + v0 * L::kLanes;
+                  const uint32_t* const q = a.constants + 4 * size_t(ops[2 * i + 1]);
+                  S xs[kBlock];
+#pragma GCC unroll 4
+                  for (size_t b = 0; b < kBlock; ++b) xs[b] = L::split(L::load(x + b * L::kLanes));
+                  if (i == 0) {
+#pragma GCC unroll 4
+                    for (size_t k = 0; k < 4; ++k) {
+                      const S qk = L::split_splat(q[k]);
+#pragma GCC unroll 4
+                      for (size_t b = 0; b < kBlock; ++b) acc[k][b] = L::wide_mul(qk, xs[b]);
+                    }
+                    continue;
+                  }
+                  if (i >= 4 && (i & 1) == 0) {
+#pragma GCC unroll 4
+                    for (size_t k = 0; k < 4; ++k)
+#pragma GCC unroll 4
+                      for (size_t b = 0; b < kBlock; ++b) acc[k][b] = L::fold(acc[k][b]);
+                  }
+#pragma GCC unroll 4
+                  for (size_t k = 0; k < 4; ++k) {
+                    const S qk = L::split_splat(q[k]);
+#pragma GCC unroll 4
+                    for (size_t b = 0; b < kBlock; ++b) acc[k][b] = L::wide_add(acc[k][b], L::wide_mul(qk, xs[b]));
+                  }
                 }
+#pragma GCC unroll 4
+                for (size_t k = 0; k < 4; ++k)
+#pragma GCC unroll 4
+                  for (size_t b = 0; b < kBlock; ++b) {
+                    const size_t o = k * kRows + (v0 + b) * L::kLanes;
+                    const V r = finish(acc[k][b], n);
+                    L::store(d + o, in.d ? r : L::add(L::load(s + in.a + o), r));
+                  }
               }
-              for (size_t k = 0; k < 4; ++k)
-                for (size_t v = 0; v < kVecs; ++v) {
-                  const size_t o = k * kRows + v * L::kLanes;
-                  const V r = finish(acc[k][v], n);
-                  L::store(d + o, in.d ? r : L::add(L::load(s + in.a + o), r));
-                }
             });
             break;
           case kZero:

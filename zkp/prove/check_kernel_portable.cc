@@ -6,6 +6,7 @@ namespace ornix::check_kernel {
 namespace {
 
 struct Portable {
+  static constexpr size_t kBlock = 1;
   static constexpr size_t kLanes = 8;
   struct V {
     uint32_t w[kLanes];
