@@ -1,5 +1,6 @@
 // The check evaluation alone, on all threads: of the test circuit (203 columns, 207 terms)
-// at po2 16 to 20, for the growth per doubling of the rows, and of the RV32IM circuit. The
+// at po2 16 to 20, for the growth per doubling of the rows, and of the RV32IM circuit (also
+// on each kernel the processor runs: 0 portable, 1 AVX2, 2 AVX-512). The
 // cost per row and per term is of the extended domain (4 * 2^po2 rows). The evaluated groups
 // hold arbitrary field elements: the cost of a row does not depend on its values. cpu_ns
 // counters divide the process's CPU time, which a loaded machine inflates less than wall time.
@@ -65,6 +66,37 @@ void BM_CheckRv32im(benchmark::State& state) {
   run_check(state, circuit::rv32im_v2::rv32im_constraint_system(), static_cast<size_t>(state.range(0)));
 }
 BENCHMARK(BM_CheckRv32im)->ArgName("po2")->Arg(14)->Arg(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The RV32IM check program on one kernel, at po2 14.
+void BM_CheckRv32imKernel(benchmark::State& state) {
+  const auto kernels = available_check_kernels();
+  if (size_t(state.range(0)) >= kernels.size()) {
+    state.SkipWithError("kernel not available on this processor");
+    return;
+  }
+  const auto& system = circuit::rv32im_v2::rv32im_constraint_system();
+  const size_t domain = 4 << 14;
+  CpuHal hal(poseidon2_hash_suite());
+  const auto widths = system.circuit().group_widths();
+  std::vector<CpuBuffer<Fp>> groups;
+  for (size_t g = 0; g < 3; ++g) groups.push_back(arbitrary_cells(hal, widths[g] * domain, uint32_t(g)));
+  CpuBuffer<Fp> mix = arbitrary_cells(hal, system.circuit().mix_size(), 7);
+  CpuBuffer<Fp> global = arbitrary_cells(hal, system.circuit().output_count(), 9);
+  auto r0 = groups[0].read_slice(), r1 = groups[1].read_slice(), r2 = groups[2].read_slice();
+  auto m = mix.read_slice(), o = global.read_slice();
+  const Fp* const cols[3] = {r0.data(), r1.data(), r2.data()};
+  std::vector<Fp> out(4 * domain);
+  const std::array<Fp, 4> inv_zeroed = {Fp(2), Fp(3), Fp(5), Fp(7)};
+  double cpu = 0;
+  for (auto _ : state) {
+    const double c0 = process_cpu_seconds();
+    system.check_program().eval(cols, domain, o.data(), m.data(), FpExt(Fp(3), Fp(5), Fp(7), Fp(11)), inv_zeroed,
+                                out.data(), kernels[size_t(state.range(0))]);
+    cpu += process_cpu_seconds() - c0;
+  }
+  state.counters["cpu_ns/row"] = cpu * 1e9 / (double(domain) * double(state.iterations()));
+}
+BENCHMARK(BM_CheckRv32imKernel)->ArgName("kernel")->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ornix

@@ -26,7 +26,7 @@ struct TileLoop {
   static constexpr size_t kVecs = kRows / L::kLanes;
   static constexpr size_t kPrefetchTiles = 2;
   // Vectors summed side by side in kDot and kTerms: as many as keep their sums in registers.
-  static constexpr size_t kBlock = L::kBlock;
+  static constexpr size_t kBlock = L::kBlock < kVecs ? L::kBlock : kVecs;
   static_assert(kVecs % kBlock == 0);
   static_assert(kRows % L::kLanes == 0);
 
