@@ -47,27 +47,27 @@ inline V madd_lo(V acc, V a, V b) { return _mm512_madd52lo_epu64(acc, a, b); }
 inline V madd_hi(V acc, V a, V b) { return _mm512_madd52hi_epu64(acc, a, b); }
 
 // The multiplier of a Montgomery product by b: b * p^-1 modulo 2^52.
-inline V quotient_factor(V b, const IfmaConstants& c) { return madd_lo(zero(), b, bc(c.p_inv)); }
+inline V quotient_factor(V b, V p_inv) { return madd_lo(zero(), b, p_inv); }
 
 // acc + (a * b - q * p) / 2^52 with q = a * bq mod 2^52, bq = quotient_factor(b): q * p and a * b
 // agree in their low 52 bits, so the division is exact, and the result lies in
 // (acc - p, acc + a * b / 2^52). It is congruent to acc + a * b / 2^52 modulo p. Inputs below
 // 2^52.
-inline V mont(V a, V b, V bq, V acc, const IfmaConstants& c) {
+inline V mont(V a, V b, V bq, V acc, V p) {
   V q = madd_lo(zero(), a, bq);
-  V g = madd_hi(zero(), q, bc(c.p));
+  V g = madd_hi(zero(), q, p);
   return _mm512_sub_epi64(madd_hi(acc, a, b), g);
 }
 
 // acc + x^7 in four products (x^2, x^4, x^6 = x^2 * x^4, x^7 = x * x^6), each multiplier
 // factor computed once; for x below 2^47 the result lies in (acc - p, acc + 2^27).
-inline V pow7(V x, V acc, const IfmaConstants& c) {
-  V xq = quotient_factor(x, c);
-  V x2 = mont(x, x, xq, bc(c.p), c);
-  V x2q = quotient_factor(x2, c);
-  V x4 = mont(x2, x2, x2q, bc(c.p), c);
-  V x6 = mont(x4, x2, x2q, bc(c.p), c);
-  return mont(x6, x, xq, acc, c);
+inline V pow7(V x, V acc, V p, V p_inv) {
+  V xq = quotient_factor(x, p_inv);
+  V x2 = mont(x, x, xq, p, p);
+  V x2q = quotient_factor(x2, p_inv);
+  V x4 = mont(x2, x2, x2q, p, p);
+  V x6 = mont(x4, x2, x2q, p, p);
+  return mont(x6, x, xq, acc, p);
 }
 
 // The 4x4 block: t0 = x0 + x1; t1 = x2 + x3; t2 = 2x1 + t1; t3 = 2x3 + t0;
@@ -106,8 +106,9 @@ inline void external_layer(V* s, const IfmaConstants& c) {
 // round's linear layer, carried back through that layer. One copy of the code serves all
 // eight rounds.
 __attribute__((noinline)) void full_round(V* s, const uint64_t* acc, const IfmaConstants& c) {
+  const V p = bc(c.p), p_inv = bc(c.p_inv);
 #pragma GCC unroll 24
-  for (size_t i = 0; i < kWidth; ++i) s[i] = pow7(s[i], bc(acc[i]), c);
+  for (size_t i = 0; i < kWidth; ++i) s[i] = pow7(s[i], bc(acc[i]), p, p_inv);
   external_layer(s, c);
 }
 
@@ -123,36 +124,47 @@ __attribute__((always_inline)) inline V sum23(const V* s) {
                           _mm512_add_epi64(p[4], p[5]));
 }
 
-// x mod p up to one p: x - q * p with q = floor(x * floor(2^52 / p) / 2^52), which is
-// floor(x / p) or one below, for x below 2^52; the result lies in [0, 2p).
-inline V reduce_small(V x, const IfmaConstants& c) {
+// x + 1 mod p up to one p: x + 1 - q * p with q = floor(x * floor(2^52 / p) / 2^52), which is
+// floor(x / p) or one below, for x below 2^52; the result lies in [1, 2p]. (The 1 rides in the
+// accumulator of q * p, as 2^64 - 1.)
+inline V reduce_small_plus_one(V x, V p, const IfmaConstants& c) {
   V q = madd_hi(zero(), x, bc(c.shoup_one));
-  return _mm512_sub_epi64(x, madd_lo(zero(), q, bc(c.p)));
+  return _mm512_sub_epi64(x, madd_lo(bc(c.minus_one), q, p));
+}
+
+// acc - 1 + (a * d + q * p) / 2^52 for a diagonal entry d (odd) and 0 < a < 2^52: with
+// q = a * (-d * p^-1) mod 2^52 the low 52 bits of a * d and q * p are nonzero (d odd, a below
+// 2^52) and sum to 2^52, so the high parts and that carry give the exact quotient. Three
+// multiply-adds and no subtraction; the result lies in [acc, acc + p + a * d / 2^52).
+inline V mul_diag(V a, V d, V dq, V acc, V p) {
+  V q = madd_lo(zero(), a, dq);
+  return madd_hi(madd_hi(acc, a, d), q, p);
 }
 
 // x^7 as x^4 * x^3, one product more than pow7 but a shorter chain (35 instead of 44 cycles):
 // the partial rounds wait on it every round.
-inline V pow7_short(V x, V acc, const IfmaConstants& c) {
-  V xq = quotient_factor(x, c);
-  V x2 = mont(x, x, xq, bc(c.p), c);
-  V x3 = mont(x2, x, xq, bc(c.p), c);
-  V x2q = quotient_factor(x2, c);
-  V x4 = mont(x2, x2, x2q, bc(c.p), c);
-  return mont(x4, x3, quotient_factor(x3, c), acc, c);
+inline V pow7_short(V x, V acc, V p, V p_inv) {
+  V xq = quotient_factor(x, p_inv);
+  V x2 = mont(x, x, xq, p, p);
+  V x3 = mont(x2, x, xq, p, p);
+  V x2q = quotient_factor(x2, p_inv);
+  V x4 = mont(x2, x2, x2q, p, p);
+  return mont(x4, x3, quotient_factor(x3, p_inv), acc, p);
 }
 
 // One partial round of one group, given the sum of its elements 1-23 (`rest`, updated).
-// With sigma the round's sum plus p, element i >= 1 becomes sigma + (x(i) * K(i) - q * p) / 2^52,
-// in (0, sigma + 2^19), so every element stays below 5p and their sum below 2^37 without a
-// reduction; only the sum is brought below 2p once per round. Element 0 takes the next
-// round's constant with its update.
-__attribute__((always_inline)) inline void partial_round(V* s, V& rest, size_t r, const IfmaConstants& c) {
-  V y = pow7_short(s[0], bc(c.two_p), c);  // y + p, in (p, 2p + 2^27)
-  V sigma = _mm512_add_epi64(y, reduce_small(rest, c));
-  V sigma_c = _mm512_add_epi64(sigma, bc(c.partial_next[r]));
-  s[0] = mont(y, bc(c.diag[0]), bc(c.diag_q[0]), sigma_c, c);
+// With sigma the round's sum, element i >= 1 becomes mul_diag with accumulator sigma + 1, in
+// [sigma + 1, sigma + p + 2^19), so every element stays positive and below 5p and their sum
+// below 2^37 without a reduction; only the sum is brought below 2p once per round. Element 0
+// takes the next round's constant with its update.
+__attribute__((always_inline)) inline void partial_round(V* s, V& rest, size_t r, V p, V p_inv,
+                                                       const IfmaConstants& c) {
+  V y = pow7_short(s[0], bc(c.two_p), p, p_inv);  // y + p, in (p, 2p + 2^27)
+  V sigma1 = _mm512_add_epi64(y, reduce_small_plus_one(rest, p, c));
+  V sigma1_c = _mm512_add_epi64(sigma1, bc(c.partial_next[r]));
+  s[0] = mul_diag(y, bc(c.diag[0]), bc(c.diag_q[0]), sigma1_c, p);
 #pragma GCC unroll 23
-  for (size_t i = 1; i < kWidth; ++i) s[i] = mont(s[i], bc(c.diag[i]), bc(c.diag_q[i]), sigma, c);
+  for (size_t i = 1; i < kWidth; ++i) s[i] = mul_diag(s[i], bc(c.diag[i]), bc(c.diag_q[i]), sigma1, p);
   rest = sum23(s);
 }
 
@@ -160,10 +172,11 @@ __attribute__((always_inline)) inline void partial_round(V* s, V& rest, size_t r
 // lock-step: each round ends in a chain of dependent products, which the other group's
 // independent work fills.
 __attribute__((noinline)) void partial_rounds(V* a, V* b, const IfmaConstants& c) {
+  const V p = bc(c.p), p_inv = bc(c.p_inv);
   V rest_a = sum23(a), rest_b = sum23(b);
   for (size_t r = 0; r < kPartial; ++r) {
-    partial_round(a, rest_a, r, c);
-    partial_round(b, rest_b, r, c);
+    partial_round(a, rest_a, r, p, p_inv, c);
+    partial_round(b, rest_b, r, p, p_inv, c);
   }
 }
 
@@ -174,12 +187,12 @@ inline void add_constants(V* s, const uint64_t* k, size_t n) {
 
 // From Montgomery words (below 2^32) to 52-form, plus the first round's carried constant.
 inline V to_52(V w, const uint64_t& acc, const IfmaConstants& c) {
-  return mont(w, bc(c.to52), bc(c.to52_q), bc(acc), c);
+  return mont(w, bc(c.to52), bc(c.to52_q), bc(acc), bc(c.p));
 }
 
 // From 52-form to canonical Montgomery words.
 inline V from_52(V x, const IfmaConstants& c) {
-  V m = mont(x, bc(c.from52), bc(c.from52_q), bc(c.p), c);
+  V m = mont(x, bc(c.from52), bc(c.from52_q), bc(c.p), bc(c.p));
   return _mm512_min_epu64(m, _mm512_sub_epi64(m, bc(c.p)));
 }
 

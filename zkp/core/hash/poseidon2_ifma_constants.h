@@ -24,8 +24,10 @@ struct IfmaConstants {
   uint64_t two, four;
   uint64_t to52, to52_q;      // Montgomery word (R = 2^32) to 52-form: 2^72 mod p
   uint64_t from52, from52_q;  // 52-form to Montgomery word: 2^32 mod p
-  // The diagonal D(i) in 52-form and its quotient factors (times p^-1 modulo 2^52).
+  // The diagonal D(i) in 52-form, taken odd (adding p where needed), and minus its quotient
+  // factors (times -p^-1 modulo 2^52): see the kernel's product by a diagonal entry.
   uint64_t diag[24], diag_q[24];
+  uint64_t minus_one;  // 2^64 - 1
   // Added to the state before the first linear layer: M^-1 of the first round's constants,
   // and p plus that (the accumulator of an element's conversion).
   uint64_t first_c[24], first_acc[24];
@@ -133,14 +135,16 @@ constexpr IfmaConstants make() {
   c.p_inv = p_inv52();
   c.shoup_one = (uint64_t(1) << 52) / kP;
   c.two = 2;
+  c.minus_one = ~uint64_t(0);
   c.four = 4;
   c.to52 = pow(2, 72);
   c.to52_q = quotient_factor(c.to52);
   c.from52 = pow(2, 32);
   c.from52_q = quotient_factor(c.from52);
   for (size_t i = 0; i < 24; ++i) {
-    c.diag[i] = to52(kDiag[i]);
-    c.diag_q[i] = quotient_factor(c.diag[i]);
+    const uint64_t k = to52(kDiag[i]);
+    c.diag[i] = k % 2 == 1 ? k : k + kP;
+    c.diag_q[i] = ((uint64_t(1) << 52) - quotient_factor(c.diag[i])) & ((uint64_t(1) << 52) - 1);
   }
   const Vec first = external_inverse(full_row(0));
   for (size_t i = 0; i < 24; ++i) {
