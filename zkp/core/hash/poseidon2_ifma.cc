@@ -190,9 +190,9 @@ inline V to_52(V w, const uint64_t& acc, const IfmaConstants& c) {
   return mont(w, bc(c.to52), bc(c.to52_q), bc(acc), bc(c.p));
 }
 
-// From 52-form to canonical Montgomery words.
+// From 52-form (a positive value) to canonical Montgomery words.
 inline V from_52(V x, const IfmaConstants& c) {
-  V m = mont(x, bc(c.from52), bc(c.from52_q), bc(c.p), bc(c.p));
+  V m = mul_diag(x, bc(c.from52), bc(c.from52_q), bc(c.one), bc(c.p));  // in (0, p + 2^18)
   return _mm512_min_epu64(m, _mm512_sub_epi64(m, bc(c.p)));
 }
 
@@ -214,37 +214,76 @@ void permute_52(V (*s)[kWidth], const IfmaConstants& c) {
   }
 }
 
-// Words w and w + 1 of 8 records `stride` words apart, as two vectors of 64-bit lanes.
-inline void load_pair(const uint32_t* src, size_t stride, V* lo_out, V* hi_out) {
-  const __m256i idx = _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7),
-                                         _mm256_set1_epi32(static_cast<int>(stride)));
-  V both = _mm512_i32gather_epi64(idx, reinterpret_cast<const long long*>(src), 4);
-  *lo_out = _mm512_and_si512(both, _mm512_set1_epi64(0xFFFFFFFF));
-  *hi_out = _mm512_srli_epi64(both, 32);
+// Transposes the 8x8 matrix of 64-bit words r[0..8) in place.
+inline void transpose8x8(V* r) {
+  V t[8], u[8];
+#pragma GCC unroll 4
+  for (size_t i = 0; i < 8; i += 2) {
+    t[i] = _mm512_unpacklo_epi64(r[i], r[i + 1]);
+    t[i + 1] = _mm512_unpackhi_epi64(r[i], r[i + 1]);
+  }
+#pragma GCC unroll 2
+  for (size_t i = 0; i < 8; i += 4) {
+    u[i] = _mm512_shuffle_i64x2(t[i], t[i + 2], 0x88);
+    u[i + 1] = _mm512_shuffle_i64x2(t[i], t[i + 2], 0xDD);
+    u[i + 2] = _mm512_shuffle_i64x2(t[i + 1], t[i + 3], 0x88);
+    u[i + 3] = _mm512_shuffle_i64x2(t[i + 1], t[i + 3], 0xDD);
+  }
+  r[0] = _mm512_shuffle_i64x2(u[0], u[4], 0x88);
+  r[4] = _mm512_shuffle_i64x2(u[0], u[4], 0xDD);
+  r[2] = _mm512_shuffle_i64x2(u[1], u[5], 0x88);
+  r[6] = _mm512_shuffle_i64x2(u[1], u[5], 0xDD);
+  r[1] = _mm512_shuffle_i64x2(u[2], u[6], 0x88);
+  r[5] = _mm512_shuffle_i64x2(u[2], u[6], 0xDD);
+  r[3] = _mm512_shuffle_i64x2(u[3], u[7], 0x88);
+  r[7] = _mm512_shuffle_i64x2(u[3], u[7], 0xDD);
 }
 
-// Loads `words` (even) words of 8 records into 52-form, the rest of the 24 elements zero; the
-// first round's carried constant is added.
+// The first `words` (8 or 16) elements of a group as canonical Montgomery words, record j's in
+// rows[j]: word pairs packed into 64-bit words, then transposed.
+inline void pack_rows(const V* s, size_t words, V* rows, const IfmaConstants& c) {
+  const V pair = _mm512_setr_epi32(0, 16, 2, 18, 4, 20, 6, 22, 8, 24, 10, 26, 12, 28, 14, 30);
+#pragma GCC unroll 8
+  for (size_t m = 0; m < 8; ++m)
+    rows[m] = 2 * m < words ? _mm512_permutex2var_epi32(from_52(s[2 * m], c), pair, from_52(s[2 * m + 1], c))
+                            : zero();
+  transpose8x8(rows);
+}
+
+// The first `words` (8, 16 or 24) elements of a group as canonical Montgomery words of `lanes`
+// records, `stride` words apart.
+inline void store_group(const V* s, size_t words, size_t stride, size_t lanes, uint32_t* dst,
+                        const IfmaConstants& c) {
+  for (size_t w = 0; w < words; w += 16) {
+    const size_t n = words - w < 16 ? words - w : 16;  // 8 or 16 words in this block
+    V rows[8];
+    pack_rows(s + w, n, rows, c);
+    const __mmask16 mask = static_cast<__mmask16>((uint32_t{1} << n) - 1);
+    for (size_t j = 0; j < lanes; ++j) _mm512_mask_storeu_epi32(dst + stride * j + w, mask, rows[j]);
+  }
+}
+
+// Loads `words` (16 or 24) words of 8 records `stride` words apart into 52-form, the rest of
+// the 24 elements zero, with the first round's carried constant added: blocks of 16 and 8
+// words of each record, transposed into word pairs, then split.
 inline void load_group(const uint32_t* src, size_t stride, size_t words, V* s, const IfmaConstants& c) {
-#pragma GCC unroll 12
-  for (size_t w = 0; w < words; w += 2) {
-    V a, b;
-    load_pair(src + w, stride, &a, &b);
-    s[w] = to_52(a, c.first_acc[w], c);
-    s[w + 1] = to_52(b, c.first_acc[w + 1], c);
+  const V low = _mm512_set1_epi64(0xFFFFFFFF);
+  for (size_t w = 0; w < words; w += 16) {
+    const size_t n = words - w < 16 ? words - w : 16;
+    const __mmask16 mask = static_cast<__mmask16>((uint32_t{1} << n) - 1);
+    V rows[8];
+#pragma GCC unroll 8
+    for (size_t j = 0; j < 8; ++j) rows[j] = _mm512_maskz_loadu_epi32(mask, src + stride * j + w);
+    transpose8x8(rows);
+#pragma GCC unroll 8
+    for (size_t m = 0; m < 8; ++m) {
+      if (2 * m >= n) break;
+      s[w + 2 * m] = to_52(_mm512_and_si512(rows[m], low), c.first_acc[w + 2 * m], c);
+      s[w + 2 * m + 1] = to_52(_mm512_srli_epi64(rows[m], 32), c.first_acc[w + 2 * m + 1], c);
+    }
   }
 #pragma GCC unroll 24
   for (size_t w = words; w < kWidth; ++w) s[w] = bc(c.first_c[w]);
-}
-
-// The first `words` elements of a group as canonical Montgomery words of `lanes` records.
-inline void store_group(const V* s, size_t words, size_t stride, size_t lanes, uint32_t* dst,
-                        const IfmaConstants& c) {
-  alignas(64) uint64_t tmp[kWidth][kGroup];
-#pragma GCC unroll 24
-  for (size_t w = 0; w < words; ++w) _mm512_store_si512(tmp[w], from_52(s[w], c));
-  for (size_t j = 0; j < lanes; ++j)
-    for (size_t w = 0; w < words; ++w) dst[stride * j + w] = static_cast<uint32_t>(tmp[w][j]);
 }
 
 // Sixteen records of `words` words (`stride` apart), permuted as the first words of zero-padded

@@ -23,7 +23,8 @@ struct IfmaConstants {
   uint64_t shoup_one;  // floor(2^52 / p)
   uint64_t two, four;
   uint64_t to52, to52_q;      // Montgomery word (R = 2^32) to 52-form: 2^72 mod p
-  uint64_t from52, from52_q;  // 52-form to Montgomery word: 2^32 mod p
+  uint64_t from52, from52_q;  // 52-form to Montgomery word: 2^32 mod p, odd, as diag below
+  uint64_t one;
   // The diagonal D(i) in 52-form, taken odd (adding p where needed), and minus its quotient
   // factors (times -p^-1 modulo 2^52): see the kernel's product by a diagonal entry.
   uint64_t diag[24], diag_q[24];
@@ -65,6 +66,14 @@ constexpr uint64_t p_inv52() {
 }
 
 constexpr uint64_t quotient_factor(uint64_t k) { return (k * p_inv52()) & ((uint64_t(1) << 52) - 1); }
+
+// -k * p^-1 modulo 2^52.
+constexpr uint64_t minus_quotient_factor(uint64_t k) {
+  return ((uint64_t(1) << 52) - quotient_factor(k)) & ((uint64_t(1) << 52) - 1);
+}
+
+// The odd one of k and k + p (k below p).
+constexpr uint64_t odd(uint64_t k) { return k % 2 == 1 ? k : k + kP; }
 
 // A canonical value in 52-form.
 constexpr uint64_t to52(uint64_t v) { return mul(v, pow(2, 52)); }
@@ -139,12 +148,12 @@ constexpr IfmaConstants make() {
   c.four = 4;
   c.to52 = pow(2, 72);
   c.to52_q = quotient_factor(c.to52);
-  c.from52 = pow(2, 32);
-  c.from52_q = quotient_factor(c.from52);
+  c.from52 = odd(pow(2, 32));
+  c.from52_q = minus_quotient_factor(c.from52);
+  c.one = 1;
   for (size_t i = 0; i < 24; ++i) {
-    const uint64_t k = to52(kDiag[i]);
-    c.diag[i] = k % 2 == 1 ? k : k + kP;
-    c.diag_q[i] = ((uint64_t(1) << 52) - quotient_factor(c.diag[i])) & ((uint64_t(1) << 52) - 1);
+    c.diag[i] = odd(to52(kDiag[i]));
+    c.diag_q[i] = minus_quotient_factor(c.diag[i]);
   }
   const Vec first = external_inverse(full_row(0));
   for (size_t i = 0; i < 24; ++i) {
