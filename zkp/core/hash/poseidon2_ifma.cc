@@ -152,32 +152,43 @@ inline V pow7_short(V x, V acc, V p, V p_inv) {
   return mont(x4, x3, quotient_factor(x3, p_inv), acc, p);
 }
 
-// One partial round of one group, given the sum of its elements 1-23 (`rest`, updated).
-// With sigma the round's sum, element i >= 1 becomes mul_diag with accumulator sigma + 1, in
-// [sigma + 1, sigma + p + 2^19), so every element stays positive and below 5p and their sum
-// below 2^37 without a reduction; only the sum is brought below 2p once per round. Element 0
-// takes the next round's constant with its update.
-__attribute__((always_inline)) inline void partial_round(V* s, V& rest, size_t r, V p, V p_inv,
+// One partial round of one group: y is this round's S-box output (plus p, so in
+// (p, 2p + 2^27)) and rest the sum of elements 1-23; both are replaced by the next round's.
+// With sigma the round's sum y + rest, element i >= 1 becomes mul_diag with accumulator
+// sigma + 1, in [sigma + 1, sigma + p + 2^19), so every element stays positive and below 5p
+// and their sum below 2^37 without a reduction; only the sum is brought below 2p once per
+// round. Element 0 becomes D(0) y + sigma = (D(0) + 1) y + rest, which needs no sigma: the
+// next S-box starts from it, with the next round's constant, while this round's elements are
+// updated.
+__attribute__((always_inline)) inline void partial_round(V* s, V& rest, V& y, size_t r, V p, V p_inv,
                                                        const IfmaConstants& c) {
-  V y = pow7_short(s[0], bc(c.two_p), p, p_inv);  // y + p, in (p, 2p + 2^27)
-  V sigma1 = _mm512_add_epi64(y, reduce_small_plus_one(rest, p, c));
-  V sigma1_c = _mm512_add_epi64(sigma1, bc(c.partial_next[r]));
-  s[0] = mul_diag(y, bc(c.diag[0]), bc(c.diag_q[0]), sigma1_c, p);
+  const V rest1 = reduce_small_plus_one(rest, p, c);  // rest + 1, in [1, 2p]
+  const V sigma1 = _mm512_add_epi64(y, rest1);
+  const V x = mul_diag(y, bc(c.diag0_plus_one), bc(c.diag0_plus_one_q),
+                       _mm512_add_epi64(rest1, bc(c.partial_next[r])), p);
+  if (r + 1 < kPartial) {
+    y = pow7_short(x, bc(c.two_p), p, p_inv);
+  } else {
+    s[0] = x;
+  }
 #pragma GCC unroll 23
   for (size_t i = 1; i < kWidth; ++i) s[i] = mul_diag(s[i], bc(c.diag[i]), bc(c.diag_q[i]), sigma1, p);
   rest = sum23(s);
 }
 
-// The partial rounds (S-box on element 0, then x(i) -> D(i) * x(i) + sum) of two groups in
-// lock-step: each round ends in a chain of dependent products, which the other group's
-// independent work fills.
-__attribute__((noinline)) void partial_rounds(V* a, V* b, const IfmaConstants& c) {
+// The partial rounds (S-box on element 0, then x(i) -> D(i) * x(i) + sum) of one group, its
+// state held in registers throughout: loads and stores cost more here than the latency of the
+// S-box chain, which the element updates fill.
+__attribute__((noinline)) void partial_rounds(V* io, const IfmaConstants& c) {
   const V p = bc(c.p), p_inv = bc(c.p_inv);
-  V rest_a = sum23(a), rest_b = sum23(b);
-  for (size_t r = 0; r < kPartial; ++r) {
-    partial_round(a, rest_a, r, p, p_inv, c);
-    partial_round(b, rest_b, r, p, p_inv, c);
-  }
+  V s[kWidth];
+#pragma GCC unroll 24
+  for (size_t i = 0; i < kWidth; ++i) s[i] = io[i];
+  V rest = sum23(s);
+  V y = pow7_short(s[0], bc(c.two_p), p, p_inv);
+  for (size_t r = 0; r < kPartial; ++r) partial_round(s, rest, y, r, p, p_inv, c);
+#pragma GCC unroll 24
+  for (size_t i = 0; i < kWidth; ++i) io[i] = s[i];
 }
 
 inline void add_constants(V* s, const uint64_t* k, size_t n) {
@@ -205,7 +216,8 @@ void permute_52(V (*s)[kWidth], const IfmaConstants& c) {
     full_round(s[0], c.full_acc[r], c);
     full_round(s[1], c.full_acc[r], c);
   }
-  partial_rounds(s[0], s[1], c);
+  partial_rounds(s[0], c);
+  partial_rounds(s[1], c);
   add_constants(s[0], c.after_partial, kWidth);
   add_constants(s[1], c.after_partial, kWidth);
   for (size_t r = kHalf; r < 2 * kHalf; ++r) {

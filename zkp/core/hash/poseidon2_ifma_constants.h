@@ -28,6 +28,7 @@ struct IfmaConstants {
   // The diagonal D(i) in 52-form, taken odd (adding p where needed), and minus its quotient
   // factors (times -p^-1 modulo 2^52): see the kernel's product by a diagonal entry.
   uint64_t diag[24], diag_q[24];
+  uint64_t diag0_plus_one, diag0_plus_one_q;  // D(0) + 1, likewise
   uint64_t minus_one;  // 2^64 - 1
   // Added to the state before the first linear layer: M^-1 of the first round's constants,
   // and p plus that (the accumulator of an element's conversion).
@@ -155,6 +156,8 @@ constexpr IfmaConstants make() {
     c.diag[i] = odd(to52(kDiag[i]));
     c.diag_q[i] = minus_quotient_factor(c.diag[i]);
   }
+  c.diag0_plus_one = odd(to52(kDiag[0] + 1));
+  c.diag0_plus_one_q = minus_quotient_factor(c.diag0_plus_one);
   const Vec first = external_inverse(full_row(0));
   for (size_t i = 0; i < 24; ++i) {
     c.first_c[i] = to52(first[i]);
