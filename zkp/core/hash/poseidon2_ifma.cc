@@ -59,15 +59,26 @@ inline V mont(V a, V b, V bq, V acc, V p) {
   return _mm512_sub_epi64(madd_hi(acc, a, b), g);
 }
 
-// acc + x^7 in four products (x^2, x^4, x^6 = x^2 * x^4, x^7 = x * x^6), each multiplier
-// factor computed once; for x below 2^47 the result lies in (acc - p, acc + 2^27).
-inline V pow7(V x, V acc, V p, V p_inv) {
-  V xq = quotient_factor(x, p_inv);
-  V x2 = mont(x, x, xq, p, p);
-  V x2q = quotient_factor(x2, p_inv);
-  V x4 = mont(x2, x2, x2q, p, p);
-  V x6 = mont(x4, x2, x2q, p, p);
-  return mont(x6, x, xq, acc, p);
+// acc - 1 + (a * d + q * p) / 2^52 for a diagonal entry d (odd) and 0 < a < 2^52: with
+// q = a * (-d * p^-1) mod 2^52 the low 52 bits of a * d and q * p are nonzero (d odd, a below
+// 2^52) and sum to 2^52, so the high parts and that carry give the exact quotient. Three
+// multiply-adds and no subtraction; the result lies in [acc, acc + p + a * d / 2^52).
+inline V mul_diag(V a, V d, V dq, V acc, V p) {
+  V q = madd_lo(zero(), a, dq);
+  return madd_hi(madd_hi(acc, a, d), q, p);
+}
+
+// acc - 1 + x^7 for a full round (acc at least 1): x is first made odd (p added where it is
+// even), so that every product with x has nonzero low bits and takes mul_diag's three
+// multiply-adds: x^2 = x * x, x^3 = x^2 * x, x^6 = x^3 * x^3 (four, as an ordinary product),
+// x^7 = x^6 * x. The result lies in [acc, acc + p + 2^26) for x below 2^47.
+inline V pow7_full(V x, V acc, V p, V p_inv, V minus_p_inv, V one) {
+  x = _mm512_mask_add_epi64(x, _mm512_testn_epi64_mask(x, one), x, p);
+  V xn = madd_lo(zero(), x, minus_p_inv);
+  V x2 = mul_diag(x, x, xn, one, p);
+  V x3 = mul_diag(x2, x, xn, one, p);
+  V x6 = mont(x3, x3, quotient_factor(x3, p_inv), p, p);
+  return mul_diag(x6, x, xn, acc, p);
 }
 
 // The 4x4 block: t0 = x0 + x1; t1 = x2 + x3; t2 = 2x1 + t1; t3 = 2x3 + t0;
@@ -102,13 +113,13 @@ inline void external_layer(V* s, const IfmaConstants& c) {
   }
 }
 
-// A full round; acc holds, per element, p plus the constant the next step adds after this
+// A full round; acc holds, per element, 1 plus the constant the next step adds after this
 // round's linear layer, carried back through that layer. One copy of the code serves all
 // eight rounds.
 __attribute__((noinline)) void full_round(V* s, const uint64_t* acc, const IfmaConstants& c) {
-  const V p = bc(c.p), p_inv = bc(c.p_inv);
+  const V p = bc(c.p), p_inv = bc(c.p_inv), minus_p_inv = bc(c.minus_p_inv), one = bc(c.one);
 #pragma GCC unroll 24
-  for (size_t i = 0; i < kWidth; ++i) s[i] = pow7(s[i], bc(acc[i]), p, p_inv);
+  for (size_t i = 0; i < kWidth; ++i) s[i] = pow7_full(s[i], bc(acc[i]), p, p_inv, minus_p_inv, one);
   external_layer(s, c);
 }
 
@@ -130,15 +141,6 @@ __attribute__((always_inline)) inline V sum23(const V* s) {
 inline V reduce_small_plus_one(V x, V p, const IfmaConstants& c) {
   V q = madd_hi(zero(), x, bc(c.shoup_one));
   return _mm512_sub_epi64(x, madd_lo(bc(c.minus_one), q, p));
-}
-
-// acc - 1 + (a * d + q * p) / 2^52 for a diagonal entry d (odd) and 0 < a < 2^52: with
-// q = a * (-d * p^-1) mod 2^52 the low 52 bits of a * d and q * p are nonzero (d odd, a below
-// 2^52) and sum to 2^52, so the high parts and that carry give the exact quotient. Three
-// multiply-adds and no subtraction; the result lies in [acc, acc + p + a * d / 2^52).
-inline V mul_diag(V a, V d, V dq, V acc, V p) {
-  V q = madd_lo(zero(), a, dq);
-  return madd_hi(madd_hi(acc, a, d), q, p);
 }
 
 // x^7 as x^4 * x^3, one product more than pow7 but a shorter chain (35 instead of 44 cycles):

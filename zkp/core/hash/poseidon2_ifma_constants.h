@@ -20,6 +20,7 @@ struct IfmaConstants {
   uint64_t p;
   uint64_t two_p;
   uint64_t p_inv;      // p^-1 modulo 2^52
+  uint64_t minus_p_inv;  // -p^-1 modulo 2^52
   uint64_t shoup_one;  // floor(2^52 / p)
   uint64_t two, four;
   uint64_t to52, to52_q;      // Montgomery word (R = 2^32) to 52-form: 2^72 mod p
@@ -33,7 +34,7 @@ struct IfmaConstants {
   // Added to the state before the first linear layer: M^-1 of the first round's constants,
   // and p plus that (the accumulator of an element's conversion).
   uint64_t first_c[24], first_acc[24];
-  // Per full round (the four before and the four after the partial rounds): p plus M^-1 of
+  // Per full round (the four before and the four after the partial rounds): 1 plus M^-1 of
   // the constants of what follows its linear layer (the next full round's, the first partial
   // round's on element 0 only, or nothing after the last round).
   uint64_t full_acc[2 * kPoseidon2FullRoundsHalf][24];
@@ -143,6 +144,7 @@ constexpr IfmaConstants make() {
   c.p = kP;
   c.two_p = 2 * kP;
   c.p_inv = p_inv52();
+  c.minus_p_inv = minus_quotient_factor(1);
   c.shoup_one = (uint64_t(1) << 52) / kP;
   c.two = 2;
   c.minus_one = ~uint64_t(0);
@@ -172,7 +174,7 @@ constexpr IfmaConstants make() {
       next[0] = kPartial[0];
     }
     const Vec e = external_inverse(next);
-    for (size_t i = 0; i < 24; ++i) c.full_acc[r][i] = kP + to52(e[i]);
+    for (size_t i = 0; i < 24; ++i) c.full_acc[r][i] = 1 + to52(e[i]);
   }
   for (size_t r = 0; r < kPoseidon2PartialRounds; ++r)
     c.partial_next[r] = r + 1 < kPoseidon2PartialRounds ? to52(kPartial[r + 1]) : 0;
