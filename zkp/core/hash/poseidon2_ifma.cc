@@ -68,17 +68,24 @@ inline V mul_diag(V a, V d, V dq, V acc, V p) {
   return madd_hi(madd_hi(acc, a, d), q, p);
 }
 
-// acc - 1 + x^7 for a full round (acc at least 1): x is first made odd (p added where it is
-// even), so that every product with x has nonzero low bits and takes mul_diag's three
-// multiply-adds: x^2 = x * x, x^3 = x^2 * x, x^6 = x^3 * x^3 (four, as an ordinary product),
-// x^7 = x^6 * x. The result lies in [acc, acc + p + 2^26) for x below 2^47.
-inline V pow7_full(V x, V acc, V p, V p_inv, V minus_p_inv, V one) {
-  x = _mm512_mask_add_epi64(x, _mm512_testn_epi64_mask(x, one), x, p);
-  V xn = madd_lo(zero(), x, minus_p_inv);
-  V x2 = mul_diag(x, x, xn, one, p);
-  V x3 = mul_diag(x2, x, xn, one, p);
-  V x6 = mont(x3, x3, quotient_factor(x3, p_inv), p, p);
-  return mul_diag(x6, x, xn, acc, p);
+// The constants every S-box uses, held in registers.
+struct SboxRegs {
+  V p, p_inv, minus_p_inv, one;
+};
+
+inline SboxRegs sbox_regs(const IfmaConstants& c) { return {bc(c.p), bc(c.p_inv), bc(c.minus_p_inv), bc(c.one)}; }
+
+// acc - 1 + x^7 (acc at least 1): x is first made odd (p added where it is even), so that every
+// product with x has nonzero low bits and takes mul_diag's three multiply-adds: x^2 = x * x,
+// x^3 = x^2 * x, x^6 = x^3 * x^3 (four, as an ordinary product), x^7 = x^6 * x. The result
+// lies in [acc, acc + p + 2^26) for x below 2^47.
+inline V pow7(V x, V acc, const SboxRegs& k) {
+  x = _mm512_mask_add_epi64(x, _mm512_testn_epi64_mask(x, k.one), x, k.p);
+  V xn = madd_lo(zero(), x, k.minus_p_inv);
+  V x2 = mul_diag(x, x, xn, k.one, k.p);
+  V x3 = mul_diag(x2, x, xn, k.one, k.p);
+  V x6 = mont(x3, x3, quotient_factor(x3, k.p_inv), k.p, k.p);
+  return mul_diag(x6, x, xn, acc, k.p);
 }
 
 // The 4x4 block: t0 = x0 + x1; t1 = x2 + x3; t2 = 2x1 + t1; t3 = 2x3 + t0;
@@ -117,9 +124,9 @@ inline void external_layer(V* s, const IfmaConstants& c) {
 // round's linear layer, carried back through that layer. One copy of the code serves all
 // eight rounds.
 __attribute__((noinline)) void full_round(V* s, const uint64_t* acc, const IfmaConstants& c) {
-  const V p = bc(c.p), p_inv = bc(c.p_inv), minus_p_inv = bc(c.minus_p_inv), one = bc(c.one);
+  const SboxRegs k = sbox_regs(c);
 #pragma GCC unroll 24
-  for (size_t i = 0; i < kWidth; ++i) s[i] = pow7_full(s[i], bc(acc[i]), p, p_inv, minus_p_inv, one);
+  for (size_t i = 0; i < kWidth; ++i) s[i] = pow7(s[i], bc(acc[i]), k);
   external_layer(s, c);
 }
 
@@ -143,33 +150,23 @@ inline V reduce_small_plus_one(V x, V p, const IfmaConstants& c) {
   return _mm512_sub_epi64(x, madd_lo(bc(c.minus_one), q, p));
 }
 
-// x^7 as x^4 * x^3, one product more than pow7 but a shorter chain (35 instead of 44 cycles):
-// the partial rounds wait on it every round.
-inline V pow7_short(V x, V acc, V p, V p_inv) {
-  V xq = quotient_factor(x, p_inv);
-  V x2 = mont(x, x, xq, p, p);
-  V x3 = mont(x2, x, xq, p, p);
-  V x2q = quotient_factor(x2, p_inv);
-  V x4 = mont(x2, x2, x2q, p, p);
-  return mont(x4, x3, quotient_factor(x3, p_inv), acc, p);
-}
-
 // One partial round of one group: y is this round's S-box output (plus p, so in
-// (p, 2p + 2^27)) and rest the sum of elements 1-23; both are replaced by the next round's.
+// (p, 2p + 2^27)), and rest the sum of elements 1-23; both are replaced by the next round's.
 // With sigma the round's sum y + rest, element i >= 1 becomes mul_diag with accumulator
 // sigma + 1, in [sigma + 1, sigma + p + 2^19), so every element stays positive and below 5p
 // and their sum below 2^37 without a reduction; only the sum is brought below 2p once per
 // round. Element 0 becomes D(0) y + sigma = (D(0) + 1) y + rest, which needs no sigma: the
 // next S-box starts from it, with the next round's constant, while this round's elements are
 // updated.
-__attribute__((always_inline)) inline void partial_round(V* s, V& rest, V& y, size_t r, V p, V p_inv,
+__attribute__((always_inline)) inline void partial_round(V* s, V& rest, V& y, size_t r, const SboxRegs& k,
                                                        const IfmaConstants& c) {
+  const V p = k.p;
   const V rest1 = reduce_small_plus_one(rest, p, c);  // rest + 1, in [1, 2p]
   const V sigma1 = _mm512_add_epi64(y, rest1);
   const V x = mul_diag(y, bc(c.diag0_plus_one), bc(c.diag0_plus_one_q),
                        _mm512_add_epi64(rest1, bc(c.partial_next[r])), p);
   if (r + 1 < kPartial) {
-    y = pow7_short(x, bc(c.two_p), p, p_inv);
+    y = pow7(x, bc(c.p_plus_one), k);
   } else {
     s[0] = x;
   }
@@ -182,13 +179,13 @@ __attribute__((always_inline)) inline void partial_round(V* s, V& rest, V& y, si
 // state held in registers throughout: loads and stores cost more here than the latency of the
 // S-box chain, which the element updates fill.
 __attribute__((noinline)) void partial_rounds(V* io, const IfmaConstants& c) {
-  const V p = bc(c.p), p_inv = bc(c.p_inv);
+  const SboxRegs k = sbox_regs(c);
   V s[kWidth];
 #pragma GCC unroll 24
   for (size_t i = 0; i < kWidth; ++i) s[i] = io[i];
   V rest = sum23(s);
-  V y = pow7_short(s[0], bc(c.two_p), p, p_inv);
-  for (size_t r = 0; r < kPartial; ++r) partial_round(s, rest, y, r, p, p_inv, c);
+  V y = pow7(s[0], bc(c.p_plus_one), k);
+  for (size_t r = 0; r < kPartial; ++r) partial_round(s, rest, y, r, k, c);
 #pragma GCC unroll 24
   for (size_t i = 0; i < kWidth; ++i) io[i] = s[i];
 }

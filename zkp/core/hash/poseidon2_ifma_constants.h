@@ -18,7 +18,7 @@ namespace ornix::poseidon2_detail {
 
 struct IfmaConstants {
   uint64_t p;
-  uint64_t two_p;
+  uint64_t p_plus_one;
   uint64_t p_inv;      // p^-1 modulo 2^52
   uint64_t minus_p_inv;  // -p^-1 modulo 2^52
   uint64_t shoup_one;  // floor(2^52 / p)
@@ -142,7 +142,7 @@ constexpr Vec full_row(size_t half_round) {
 constexpr IfmaConstants make() {
   IfmaConstants c{};
   c.p = kP;
-  c.two_p = 2 * kP;
+  c.p_plus_one = kP + 1;
   c.p_inv = p_inv52();
   c.minus_p_inv = minus_quotient_factor(1);
   c.shoup_one = (uint64_t(1) << 52) / kP;
