@@ -1,12 +1,14 @@
 // The batched Poseidon2 kernels on AVX-512 IFMA: 16 states at a time as two groups of 8, one
-// state per 64-bit lane, the groups taking turns so that one fills the other's latency gaps.
+// state per 64-bit lane; the groups take turns in the full rounds, so that one fills the
+// other's gaps, and go one after the other through the partial rounds.
 // Built with -mavx512f -mavx512vl -mavx512ifma and only entered after a run-time check, so this
 // file uses raw words and intrinsics only.
 //
 // Inside a permutation an element is a non-negative integer below 2^52 congruent to v * 2^52
 // (mod p) for the field value v ("52-form"); it need not be reduced. The 52-bit multiply-adds
-// give a Montgomery product with R = 2^52 in four instructions and no correction step, and the
-// headroom of 64-bit lanes lets the linear layers add without any reduction.
+// give a Montgomery product with R = 2^52 in four instructions and no correction step (three
+// when one factor is odd and the other nonzero), and the headroom of 64-bit lanes lets the
+// linear layers add without any reduction.
 #include "zkp/core/hash/poseidon2_kernels.h"
 
 #if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512IFMA__)
@@ -77,8 +79,8 @@ inline SboxRegs sbox_regs(const IfmaConstants& c) { return {bc(c.p), bc(c.p_inv)
 
 // acc - 1 + x^7 (acc at least 1): x is first made odd (p added where it is even), so that every
 // product with x has nonzero low bits and takes mul_diag's three multiply-adds: x^2 = x * x,
-// x^3 = x^2 * x, x^6 = x^3 * x^3 (four, as an ordinary product), x^7 = x^6 * x. The result
-// lies in [acc, acc + p + 2^26) for x below 2^47.
+// x^3 = x^2 * x, x^6 = x^3 * x^3 (four, as an ordinary product), x^7 = x^6 * x. Odd, x is
+// also nonzero, as mul_diag needs. The result lies in [acc, acc + p + 2^27) for x below 2^47.
 inline V pow7(V x, V acc, const SboxRegs& k) {
   x = _mm512_mask_add_epi64(x, _mm512_testn_epi64_mask(x, k.one), x, k.p);
   V xn = madd_lo(zero(), x, k.minus_p_inv);
@@ -151,7 +153,7 @@ inline V reduce_small_plus_one(V x, V p, const IfmaConstants& c) {
 }
 
 // One partial round of one group: y is this round's S-box output (plus p, so in
-// (p, 2p + 2^27)), and rest the sum of elements 1-23; both are replaced by the next round's.
+// (p, 2p + 2^28)), and rest the sum of elements 1-23; both are replaced by the next round's.
 // With sigma the round's sum y + rest, element i >= 1 becomes mul_diag with accumulator
 // sigma + 1, in [sigma + 1, sigma + p + 2^19), so every element stays positive and below 5p
 // and their sum below 2^37 without a reduction; only the sum is brought below 2p once per
