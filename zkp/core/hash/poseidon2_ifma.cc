@@ -209,7 +209,7 @@ inline V from_52(V x, const IfmaConstants& c) {
 }
 
 // The permutation on two groups in 52-form whose first full round's constant is already
-// added. The groups take turns round by round, so that one fills the other's gaps.
+// added. The groups take turns in the full rounds, so that one fills the other's gaps.
 void permute_52(V (*s)[kWidth], const IfmaConstants& c) {
   external_layer(s[0], c);
   external_layer(s[1], c);
