@@ -3,9 +3,9 @@
 // the tracked buffer memory, and the stage-sum lower bound: the interpolation, low-degree
 // extension and Merkle hashing of the same matrices (three register groups and the check
 // columns), measured in the same run. The minor page faults and the system share of the CPU
-// time during the proof show what first touches of fresh memory cost. With `warm` 1 an untimed
-// proof runs first, so that the timed one takes its buffers from the block cache, as every proof
-// after the first of a process does.
+// time during the proof show what first touches of fresh memory cost, beside the bytes the
+// proof had to map fresh. With `warm` 1 an untimed proof runs first, so that the timed one
+// takes its buffers from the block cache, as every proof after the first of a process does.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -35,18 +35,20 @@ void BM_ProveTestCircuit(benchmark::State& state) {
   std::vector<ProfileEntry> profile;
   double total = 0, bound = 0;
   size_t seal_words = 0;
-  int64_t peak = 0;
+  int64_t peak = 0, fresh = 0;
   CpuUsage used;
   const int64_t witness_bytes = MemoryTracker::global().total();
   if (state.range(2) != 0) benchmark::DoNotOptimize(testing::prove_fib(hal, system, witness, po2));
   for (auto _ : state) {
     ProveProfile::start();
     const CpuUsage before = cpu_usage();
+    const int64_t mapped_before = MemoryTracker::global().mapped();
     const auto start = std::chrono::steady_clock::now();
     std::vector<uint32_t> seal = testing::prove_fib(hal, system, witness, po2);
     const double t = seconds_since(start);
     const CpuUsage after = cpu_usage();
     used.minor_faults += after.minor_faults - before.minor_faults;
+    fresh += MemoryTracker::global().mapped() - mapped_before;
     used.user_s += after.user_s - before.user_s;
     used.system_s += after.system_s - before.system_s;
     profile = ProveProfile::stop();
@@ -78,6 +80,7 @@ void BM_ProveTestCircuit(benchmark::State& state) {
   state.counters["witness_GiB"] = static_cast<double>(witness_bytes) / (1 << 30);
   state.counters["seal_words"] = static_cast<double>(seal_words);
   state.counters["minor_faults"] = static_cast<double>(used.minor_faults) / iters;
+  state.counters["fresh_GiB"] = static_cast<double>(fresh) / (1 << 30) / iters;
   state.counters["cached_GiB"] = static_cast<double>(MemoryTracker::global().cached()) / (1 << 30);
   const double cpu_s = used.user_s + used.system_s;
   state.counters["system_share"] = cpu_s > 0 ? used.system_s / cpu_s : 0;

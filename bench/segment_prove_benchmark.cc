@@ -1,9 +1,10 @@
 // Proof of one segment of the built-in guest, the whole road: preflight, witness, the code and
 // data commitments, accumulation and its commitment, and the STARK's final step (check
 // polynomial, DEEP, FRI, queries). Reports each stage (they add up to the total), cycles per
-// second, the peak of the tracked buffer memory, the check evaluation's share, and the
-// stage-sum lower bound of the same run: interpolation, extension and Merkle hashing of the
-// three register groups and the check columns.
+// second, the peak of the tracked buffer memory and of the resident set, the proof's CPU
+// seconds with their system share, its minor page faults and freshly mapped bytes, the check
+// evaluation's share, and the stage-sum lower bound of the same run: interpolation, extension
+// and Merkle hashing of the three register groups and the check columns.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -49,8 +50,13 @@ void BM_ProveSegment(benchmark::State& state) {
   ProveCoreTimes stages;
   double preflight = 0, total = 0, eval_check = 0, ntt = 0, hash = 0;
   size_t cycles = 0;
+  CpuUsage used;
+  int64_t peak_resident = 0, fresh = 0;
   for (auto _ : state) {
+    reset_peak_resident();
     ProveProfile::start();
+    const CpuUsage before = cpu_usage();
+    const int64_t mapped_before = MemoryTracker::global().mapped();
     const auto start = std::chrono::steady_clock::now();
     Result<WitnessGenerator> g = Rv32imProver().preflight(*segment);
     preflight = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -61,6 +67,10 @@ void BM_ProveSegment(benchmark::State& state) {
     cycles = g->trace.cycles.size();
     Result<std::vector<uint32_t>> seal = prove_core(std::move(*g));
     total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const CpuUsage after = cpu_usage();
+    used = {after.minor_faults - before.minor_faults, after.user_s - before.user_s, after.system_s - before.system_s};
+    peak_resident = peak_resident_bytes();
+    fresh = MemoryTracker::global().mapped() - mapped_before;
     const std::vector<ProfileEntry> profile = ProveProfile::stop();
     if (!seal.ok()) {
       state.SkipWithError(seal.error().to_string().c_str());
@@ -92,6 +102,11 @@ void BM_ProveSegment(benchmark::State& state) {
   state.counters["bound_s"] = bound;
   state.counters["cycles_per_s"] = total > 0 ? double(cycles) / total : 0;
   state.counters["peak_GiB"] = static_cast<double>(peak) / (1 << 30);
+  state.counters["peak_resident_GiB"] = static_cast<double>(peak_resident) / (1 << 30);
+  state.counters["cpu_s"] = used.user_s + used.system_s;
+  state.counters["system_share"] = used.user_s + used.system_s > 0 ? used.system_s / (used.user_s + used.system_s) : 0;
+  state.counters["minor_faults"] = static_cast<double>(used.minor_faults);
+  state.counters["fresh_GiB"] = static_cast<double>(fresh) / (1 << 30);
 }
 BENCHMARK(BM_ProveSegment)
     ->ArgNames({"po2"})

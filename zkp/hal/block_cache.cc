@@ -7,13 +7,31 @@
 namespace ornix {
 
 void* BlockCache::take(size_t len) {
-  std::lock_guard<std::mutex> lock(mu_);
-  auto it = blocks_.find(len);
-  if (it == blocks_.end()) return nullptr;
-  void* block = it->second;
-  blocks_.erase(it);
-  kept_ -= len;
-  tracker_.sub_cached(static_cast<int64_t>(len));
+  void* block = nullptr;
+  void* rest = nullptr;
+  size_t rest_len = 0;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    // The shortest kept block that holds len; the part beyond len stays kept on its own.
+    auto it = blocks_.lower_bound(len);
+    if (it == blocks_.end()) return nullptr;
+    const size_t have = it->first;
+    block = it->second;
+    blocks_.erase(it);
+    kept_ -= have;
+    tracker_.sub_cached(static_cast<int64_t>(have));
+    if (have > len) {
+      rest = static_cast<char*>(block) + len;
+      rest_len = have - len;
+      if (rest_len >= min_kept_) {
+        blocks_.emplace(rest_len, rest);
+        kept_ += rest_len;
+        tracker_.add_cached(static_cast<int64_t>(rest_len));
+        rest = nullptr;
+      }
+    }
+  }
+  if (rest != nullptr) release_(rest, rest_len);  // too short to serve a request
   return block;
 }
 

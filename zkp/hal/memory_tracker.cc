@@ -44,6 +44,16 @@ int64_t MemoryTracker::cached() const {
   return cached_;
 }
 
+void MemoryTracker::add_mapped(int64_t bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  mapped_ += bytes;
+}
+
+int64_t MemoryTracker::mapped() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return mapped_;
+}
+
 void MemoryTracker::reset_peak() {
   std::lock_guard<std::mutex> lock(mu_);
   peak_ = total_;

@@ -51,13 +51,15 @@ void* allocate_huge(size_t bytes, bool zero) {
     return block;
   }
   cache.make_room(len);
-  return map_huge(len);
+  void* block = map_huge(len);
+  if (block != nullptr) MemoryTracker::global().add_mapped(static_cast<int64_t>(len));
+  return block;
 }
 
 }  // namespace
 
 BlockCache& huge_block_cache() {
-  static BlockCache* cache = new BlockCache(MemoryTracker::global(), unmap_huge);
+  static BlockCache* cache = new BlockCache(MemoryTracker::global(), unmap_huge, kHugeBlockBytes);
   return *cache;
 }
 

@@ -1,7 +1,7 @@
 // Memory for compute buffers. Blocks of at least kHugeBlockBytes are mapped directly, aligned to
 // 2 MiB and marked for transparent huge pages, so that first touches fault one 2 MiB page
 // instead of 512 small ones; smaller blocks come from the C heap. Released large blocks go to
-// the block cache (block_cache.h) and serve later requests of the same mapped length.
+// the block cache (block_cache.h) and serve later requests that fit in them.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
-// The cache of released blocks: exact-length reuse, its count in the tracker, the bound under
-// the live peak, and reuse through the allocation functions and tracked vectors.
+// The cache of released blocks: reuse of the shortest block that fits (split, the rest kept or
+// released), its count in the tracker, the bound under the live peak, and reuse through the
+// allocation functions and tracked vectors.
 #include "zkp/hal/block_cache.h"
 
 #include <gtest/gtest.h>
@@ -30,21 +31,33 @@ struct BlockCacheTest : ::testing::Test {
   MemoryTracker tracker;
 };
 
-TEST_F(BlockCacheTest, ReusesOnlyTheExactLengthAndCountsKeptBytes) {
-  BlockCache cache(tracker, record_release);
+TEST_F(BlockCacheTest, TakesTheShortestBlockThatFitsAndCountsKeptBytes) {
+  BlockCache cache(tracker, record_release, 4 * kMiB);
   cache.put(fake_block(1), 8 * kMiB);
   cache.put(fake_block(2), 4 * kMiB);
-  EXPECT_EQ(tracker.cached(), int64_t(12 * kMiB));
+  cache.put(fake_block(3), 32 * kMiB);
+  EXPECT_EQ(tracker.cached(), int64_t(44 * kMiB));
   EXPECT_EQ(tracker.total(), 0);
-  EXPECT_EQ(cache.take(6 * kMiB), nullptr);
+  EXPECT_EQ(cache.take(64 * kMiB), nullptr);
+  // An exact length comes back whole.
   EXPECT_EQ(cache.take(8 * kMiB), fake_block(1));
-  EXPECT_EQ(cache.take(8 * kMiB), nullptr);
+  EXPECT_EQ(cache.kept_bytes(), 36 * kMiB);
+  // 6 MiB fit only the 32 MiB block: its front is taken, the 26 MiB behind it stay kept.
+  EXPECT_EQ(cache.take(6 * kMiB), fake_block(3));
+  EXPECT_EQ(cache.kept_bytes(), 30 * kMiB);
+  EXPECT_EQ(tracker.cached(), int64_t(30 * kMiB));
+  EXPECT_EQ(cache.take(26 * kMiB), static_cast<char*>(fake_block(3)) + 6 * kMiB);
+  // A remainder shorter than the least kept length is released at once.
+  cache.put(fake_block(4), 10 * kMiB);
+  EXPECT_EQ(cache.take(8 * kMiB), fake_block(4));
+  ASSERT_EQ(released().size(), 1u);
+  EXPECT_EQ(released()[0], std::make_pair(static_cast<void*>(static_cast<char*>(fake_block(4)) + 8 * kMiB), 2 * kMiB));
   EXPECT_EQ(cache.kept_bytes(), 4 * kMiB);
   EXPECT_EQ(tracker.cached(), int64_t(4 * kMiB));
   cache.clear();
   EXPECT_EQ(tracker.cached(), 0);
-  ASSERT_EQ(released().size(), 1u);
-  EXPECT_EQ(released()[0], std::make_pair(fake_block(2), 4 * kMiB));
+  ASSERT_EQ(released().size(), 2u);
+  EXPECT_EQ(released()[1], std::make_pair(fake_block(2), 4 * kMiB));
 }
 
 TEST_F(BlockCacheTest, KeepsLiveAndKeptBytesWithinThePeak) {
@@ -73,8 +86,11 @@ TEST_F(BlockCacheTest, KeepsLiveAndKeptBytesWithinThePeak) {
 
 TEST(HugeBlockReuse, ReleasedBlocksServeTheSameLengthZeroedOrAsLeft) {
   const size_t bytes = kHugeBlockBytes + 3 * kHugePageBytes + 100;
+  const int64_t mapped_before = MemoryTracker::global().mapped();
   auto* p = static_cast<uint8_t*>(allocate_zeroed(bytes));
   ASSERT_NE(p, nullptr);
+  // A fresh mapping is counted in whole huge pages; reuse below maps nothing more.
+  EXPECT_EQ(MemoryTracker::global().mapped() - mapped_before, int64_t(kHugeBlockBytes + 4 * kHugePageBytes));
   std::memset(p, 0xC3, bytes);
   const int64_t cached_before = MemoryTracker::global().cached();
   free_block(p, bytes);
@@ -93,6 +109,17 @@ TEST(HugeBlockReuse, ReleasedBlocksServeTheSameLengthZeroedOrAsLeft) {
   EXPECT_EQ(r, p);
   EXPECT_EQ(r[12345], 0x3C);
   free_block(r, bytes);
+
+  // A shorter request takes the front of the block; the rest serves another request.
+  auto* front = static_cast<uint8_t*>(allocate_for_overwrite(kHugeBlockBytes));
+  EXPECT_EQ(front, p);
+  auto* back = static_cast<uint8_t*>(allocate_zeroed(3 * kHugePageBytes));
+  EXPECT_EQ(back, p + kHugeBlockBytes);
+  EXPECT_EQ(back[0], 0);
+  EXPECT_EQ(back[3 * kHugePageBytes - 1], 0);
+  free_block(front, kHugeBlockBytes);
+  free_block(back, 3 * kHugePageBytes);
+  EXPECT_EQ(MemoryTracker::global().mapped() - mapped_before, int64_t(kHugeBlockBytes + 4 * kHugePageBytes));
 }
 
 TEST(HugeBlockReuse, TrackedVectorsReuseReleasedStorage) {
