@@ -20,8 +20,9 @@ using check_kernel::Instr;
 using Tape = CheckTape;
 
 constexpr uint32_t kNever = std::numeric_limits<uint32_t>::max();
-// How far group_runs looks for an instruction of the kind placed last (32 measured best of
-// 1, 8, 32 and 128: 11 % off RV32IM, 19 % off Keccak, 6 % off recursion against 1).
+// How far group_runs looks for an instruction of the shape placed last (32 measured best of
+// 1, 8, 32 and 128: 11 % off RV32IM, 19 % off Keccak, 6 % off recursion against 1; with the
+// fused sums still best of 8, 32 and 128, by 3 to 6 %).
 constexpr size_t kGroupWindow = 32;
 
 
