@@ -2,7 +2,8 @@
 // evaluation) on one thread and on all threads, beside a plain memory copy that measures the
 // machine's bandwidth in the same run. Bytes are the minimum traffic of the operation: every
 // element read once and every result written once. Also the Merkle layers of a matrix with its
-// leaves written out and read back (the former road) against the pair layer hashed directly.
+// leaves written out and read back (the former road) against the layer three above them
+// hashed directly.
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 #include <tbb/info.h>
@@ -66,8 +67,8 @@ void BM_BatchLde(benchmark::State& state) {
 BENCHMARK(BM_BatchLde)->ArgsProduct({{16}, {211}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BatchLde)->ArgsProduct({{20}, {64}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Arguments: log2 rows, columns, threads (0 = all), 1 to hash the pair layer directly, 0 to
-// write the leaves out and fold them. The inner layers above are the same in both.
+// Arguments: log2 rows, columns, threads (0 = all), 1 to hash the layer three above the leaves
+// directly, 0 to write the leaves out and fold them three times. The layers above are the same.
 void BM_MerkleLayers(benchmark::State& state) {
   const size_t rows = size_t{1} << state.range(0);
   const size_t cols = static_cast<size_t>(state.range(1));
@@ -82,10 +83,10 @@ void BM_MerkleLayers(benchmark::State& state) {
   auto nodes = CpuBuffer<Digest>::zeroed("nodes", 2 * rows);
   for (auto _ : state) {
     if (pairs) {
-      hal.hash_row_pairs(nodes.slice(rows / 2, rows / 2), matrix);
+      hal.hash_row_subtrees(nodes.slice(rows / 8, rows / 8), matrix, 3);
     } else {
       hal.hash_rows(nodes.slice(rows, rows), matrix);
-      hal.hash_fold(nodes, rows, rows / 2);
+      for (size_t out = rows / 2; out >= rows / 8; out /= 2) hal.hash_fold(nodes, 2 * out, out);
     }
     benchmark::ClobberMemory();
   }

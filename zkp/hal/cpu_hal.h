@@ -41,7 +41,7 @@ class CpuHal final : public Hal {
 
   const HashFn& hash_fn() const override { return *suite_.hashfn; }
   void hash_rows(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) override;
-  void hash_row_pairs(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) override;
+  void hash_row_subtrees(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix, size_t levels) override;
   void hash_fold(const CpuBuffer<Digest>& io, size_t input_size, size_t output_size) override;
 
   void scatter(const CpuBuffer<Fp>& into, std::span<const uint32_t> offsets,

@@ -1,6 +1,7 @@
 // CpuHal: row hashing of a matrix (the Merkle leaves, or the layer above them) and the Merkle
 // layer fold.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "zkp/core/hash/poseidon2.h"
@@ -45,39 +46,50 @@ void CpuHal::hash_rows(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& mat
   });
 }
 
-void CpuHal::hash_row_pairs(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) {
-  const size_t pairs = output.size();
-  const size_t rows = 2 * pairs;
-  size_t columns = checked_div(matrix.size(), rows, "hash_row_pairs: the output has no rows");
-  check_eq(columns * rows, matrix.size(), "hash_row_pairs: columns * 2 * pairs == matrix.size()");
+void CpuHal::hash_row_subtrees(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix, size_t levels) {
+  if (levels < 1 || (size_t{1} << levels) > kRowGrain)
+    fatal("hash_row_subtrees: " + std::to_string(levels) + " levels is outside 1 to 6");
+  const size_t span = size_t{1} << levels;  // rows under one output node
+  const size_t nodes = output.size();
+  const size_t rows = nodes << levels;
+  size_t columns = checked_div(matrix.size(), rows, "hash_row_subtrees: the output has no rows");
+  check_eq(columns * rows, matrix.size(), "hash_row_subtrees: columns * (nodes << levels) == matrix.size()");
   auto out = output.write_slice();
   auto mat = matrix.read_slice();
   Digest* o = out.data();
   const Fp* m = mat.data();
   if (poseidon2_ != nullptr) {
-    // Each task hashes its rows into a small local block and folds them from there: the
-    // leaves never reach memory.
-    constexpr size_t kPairGrain = kRowGrain / 2;
-    parallel_ranges(pairs, kPairGrain, [&](size_t b, size_t e) {
-      Digest leaves[kRowGrain];
-      for (size_t p = b; p < e; p += kPairGrain) {
-        const size_t n = std::min(kPairGrain, e - p);
-        poseidon2_hash_rows(m + 2 * p, rows, 2 * n, columns, leaves);
-        poseidon2_hash_pairs(leaves, n, o + p);
+    // Each task hashes its rows into a small local block and folds them there: the layers
+    // below the output never reach memory.
+    const size_t grain = kRowGrain / span;  // output nodes per local block
+    parallel_ranges(nodes, grain, [&](size_t b, size_t e) {
+      Digest layer[kRowGrain];
+      Digest above[kRowGrain / 2];
+      for (size_t p = b; p < e; p += grain) {
+        const size_t n = std::min(grain, e - p);
+        size_t width = n * span;
+        poseidon2_hash_rows(m + p * span, rows, width, columns, layer);
+        for (; width > 2 * n; width /= 2) {
+          poseidon2_hash_pairs(layer, width / 2, above);
+          std::copy(above, above + width / 2, layer);
+        }
+        poseidon2_hash_pairs(layer, n, o + p);
       }
     });
     return;
   }
   const HashFn& hash = *suite_.hashfn;
-  parallel_ranges(pairs, kRowGrain / 2, [&](size_t b, size_t e) {
+  parallel_ranges(nodes, 1, [&](size_t b, size_t e) {
     std::vector<Fp> row(columns);  // one gather buffer per task, reused for its rows
-    auto leaf = [&](size_t r) {
-      for (size_t col = 0; col < columns; ++col) row[col] = m[col * rows + r];
-      return hash.hash_elem_slice(row);
-    };
+    std::vector<Digest> layer(span);
     for (size_t k = b; k < e; ++k) {
-      const Digest left = leaf(2 * k);
-      o[k] = hash.hash_pair(left, leaf(2 * k + 1));
+      for (size_t j = 0; j < span; ++j) {
+        for (size_t col = 0; col < columns; ++col) row[col] = m[col * rows + k * span + j];
+        layer[j] = hash.hash_elem_slice(row);
+      }
+      for (size_t width = span; width > 1; width /= 2)
+        for (size_t j = 0; j < width / 2; ++j) layer[j] = hash.hash_pair(layer[2 * j], layer[2 * j + 1]);
+      o[k] = layer[0];
     }
   });
 }

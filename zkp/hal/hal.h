@@ -80,9 +80,10 @@ class Hal {
   virtual const HashFn& hash_fn() const = 0;
   // output[i] = hash_elem_slice of row i of the column-major matrix.
   virtual void hash_rows(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) = 0;
-  // output[k] = hash_pair of the hashes of rows 2k and 2k + 1 (a matrix of 2 * output.size()
-  // rows): the Merkle layer above the leaves, without a buffer for the leaves.
-  virtual void hash_row_pairs(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix) = 0;
+  // output[k] = the Merkle root over the hashes of rows [k * 2^levels, (k + 1) * 2^levels) of
+  // a matrix of output.size() * 2^levels rows (levels 1 to 6): the Merkle layer `levels` above
+  // the leaves, without buffers for the layers below it.
+  virtual void hash_row_subtrees(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& matrix, size_t levels) = 0;
   // io[output_size + k] = hash_pair(io[input_size + 2k], io[input_size + 2k + 1]).
   virtual void hash_fold(const CpuBuffer<Digest>& io, size_t input_size, size_t output_size) = 0;
 

@@ -1,6 +1,7 @@
 // The commitment to a rows-by-columns matrix: a binary Merkle tree over its rows, of which the
 // top layer goes into the seal and each opening carries the siblings below it. The tree keeps
-// its inner nodes only (half the digests): an opening hashes its sibling leaf again.
+// the layers from three above the leaves up (an eighth of the digests): an opening hashes the
+// eight rows of its subtree again.
 #pragma once
 
 #include <cstddef>
@@ -30,12 +31,14 @@ class MerkleTreeProver {
   const MerkleTreeParams& params() const { return params_; }
 
  private:
+  static MerkleTreeParams checked_params(const CpuBuffer<Fp>& matrix, size_t rows, size_t cols);
   std::vector<Fp> matrix_row(size_t idx) const;
 
   CpuBuffer<Fp> matrix_;
-  CpuBuffer<Digest> nodes_;  // inner node k at index k (the root for one row); index 0 unused
-  const HashFn* hash_;
   MerkleTreeParams params_;
+  size_t low_;               // layers below the lowest stored one, leaves included
+  CpuBuffer<Digest> nodes_;  // stored node k at index k (the root for one row); index 0 unused
+  const HashFn* hash_;
   Digest root_;
 };
 

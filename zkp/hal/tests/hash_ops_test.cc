@@ -56,28 +56,34 @@ TEST_P(HashOps, HashFoldBuildsOneLayer) {
               HasSubstr("assertion failed: io.size() >= 2 * input_size"));
 }
 
-TEST_P(HashOps, HashRowPairsEqualsRowHashesFoldedOnce) {
-  // Pair counts below, at and off the batched kernels' task and lane sizes.
-  for (size_t pairs : {1, 7, 32, 33, 1000}) {
-    SCOPED_TRACE(pairs);
-    const size_t rows = 2 * pairs, cols = 29;
-    auto m = hal.elem_buffer_from_slice("evaluated", test::random_elems(rows * cols, pairs));
+TEST_P(HashOps, HashRowSubtreesEqualsRowHashesFolded) {
+  struct Case {
+    size_t nodes, levels;
+  };
+  // Node counts below, at and off the batched kernels' task and lane sizes, for every depth.
+  for (const Case& c : {Case{1, 1}, Case{7, 1}, Case{33, 1}, Case{1000, 1}, Case{1, 3}, Case{5, 3},
+                        Case{301, 3}, Case{3, 2}, Case{2, 6}, Case{9, 4}}) {
+    SCOPED_TRACE(testing::Message() << c.nodes << " nodes, " << c.levels << " levels");
+    const size_t rows = c.nodes << c.levels, cols = 29;
+    auto m = hal.elem_buffer_from_slice("evaluated", test::random_elems(rows * cols, rows + c.levels));
     auto nodes = CpuBuffer<Digest>::zeroed("nodes", 2 * rows);
     hal.hash_rows(nodes.slice(rows, rows), m);
-    hal.hash_fold(nodes, rows, pairs);
-    auto pair_layer = CpuBuffer<Digest>::zeroed("nodes", pairs);
-    hal.hash_row_pairs(pair_layer, m);
+    for (size_t out = rows / 2; out >= c.nodes; out /= 2) hal.hash_fold(nodes, 2 * out, out);
+    auto layer = CpuBuffer<Digest>::zeroed("nodes", c.nodes);
+    hal.hash_row_subtrees(layer, m, c.levels);
     auto want = contents(nodes);
-    auto got = contents(pair_layer);
-    for (size_t k = 0; k < pairs; ++k) ASSERT_EQ(got[k], want[pairs + k]) << k;
+    auto got = contents(layer);
+    for (size_t k = 0; k < c.nodes; ++k) ASSERT_EQ(got[k], want[c.nodes + k]) << k;
   }
 
   test::threadsafe_death_tests();
   auto out = CpuBuffer<Digest>::zeroed("nodes", 2);
-  EXPECT_EXIT(hal.hash_row_pairs(out, hal.new_elem_buffer("evaluated", 10)), ExitedWithCode(101),
-              HasSubstr("columns * 2 * pairs == matrix.size()"));
-  EXPECT_EXIT(hal.hash_row_pairs(out.slice(0, 0), hal.new_elem_buffer("evaluated", 10)),
+  EXPECT_EXIT(hal.hash_row_subtrees(out, hal.new_elem_buffer("evaluated", 10), 1), ExitedWithCode(101),
+              HasSubstr("columns * (nodes << levels) == matrix.size()"));
+  EXPECT_EXIT(hal.hash_row_subtrees(out.slice(0, 0), hal.new_elem_buffer("evaluated", 10), 1),
               ExitedWithCode(101), HasSubstr("divide by zero"));
+  EXPECT_EXIT(hal.hash_row_subtrees(out, hal.new_elem_buffer("evaluated", 256), 7), ExitedWithCode(101),
+              HasSubstr("7 levels is outside 1 to 6"));
 }
 
 TEST_P(HashOps, HashRowsSizeMismatchIsFatal) {
