@@ -17,6 +17,7 @@ namespace ornix {
 
 using hal_detail::check_eq;
 using hal_detail::checked_div;
+using hal_detail::kElementGrain;
 using hal_detail::parallel_ranges;
 
 namespace {
@@ -94,17 +95,20 @@ void CpuHal::fri_fold(const CpuBuffer<Fp>& output, const CpuBuffer<Fp>& input, c
   check_eq(input.size(), 16 * output.size(), "fri_fold: input.size() == 16 * output.size()");
   auto o = output.write_slice();
   auto in = input.read_slice();
-  for (size_t idx = 0; idx < count; ++idx) {
-    FpExt tot;
-    FpExt cur = FpExt::one();
-    for (uint32_t i = 0; i < 16; ++i) {
-      size_t j = size_t{bit_reverse(i, 4)} * count + idx;
-      FpExt f(in[j], in[j + 16 * count], in[j + 32 * count], in[j + 48 * count]);
-      tot += cur * f;
-      cur *= mix;
+  std::array<FpExt, 16> pw;  // mix^i
+  pw[0] = FpExt::one();
+  for (size_t i = 1; i < 16; ++i) pw[i] = pw[i - 1] * mix;
+  parallel_ranges(count, kElementGrain / 16, [&](size_t b, size_t e) {
+    for (size_t idx = b; idx < e; ++idx) {
+      FpExt tot;
+      for (uint32_t i = 0; i < 16; ++i) {
+        size_t j = size_t{bit_reverse(i, 4)} * count + idx;
+        FpExt f(in[j], in[j + 16 * count], in[j + 32 * count], in[j + 48 * count]);
+        tot += pw[i] * f;
+      }
+      for (size_t k = 0; k < 4; ++k) o[k * count + idx] = tot[k];
     }
-    for (size_t k = 0; k < 4; ++k) o[k * count + idx] = tot[k];
-  }
+  });
 }
 
 }  // namespace ornix

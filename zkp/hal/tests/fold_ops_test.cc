@@ -192,19 +192,23 @@ TEST_F(FoldOps, FriFoldCountOne) {
 }
 
 TEST_F(FoldOps, FriFoldFoldsNaturalOrderCoefficientsBySixteen) {
-  const size_t count = 32;
-  auto in = random_elems(64 * count, 3);
-  FpExt mix = random_exts(1, 4)[0];
-  auto out = hal.new_elem_buffer("out", 4 * count);
-  hal.fri_fold(out, hal.elem_buffer_from_slice("coeffs", in), mix);
-  // In natural order, output coefficient m = Σ_i mix^i · input coefficient 16m + i; both
-  // polynomials are stored bit-reversed.
-  auto input = from_planes(in), output = from_planes(contents(out));
-  for (uint32_t m = 0; m < count; ++m) {
-    FpExt expect;
-    for (uint32_t i = 0; i < 16; ++i) expect += mix.pow(i) * input[bit_reverse(16 * m + i, 9)];
-    ASSERT_EQ(output[bit_reverse(m, 5)], expect) << m;
+  // One task, and enough outputs for several workers.
+  for (uint32_t bits : {5u, 12u}) {
+    const size_t count = size_t{1} << bits;
+    auto in = random_elems(64 * count, 3);
+    FpExt mix = random_exts(1, 4)[0];
+    auto out = hal.new_elem_buffer("out", 4 * count);
+    hal.fri_fold(out, hal.elem_buffer_from_slice("coeffs", in), mix);
+    // In natural order, output coefficient m = Σ_i mix^i · input coefficient 16m + i; both
+    // polynomials are stored bit-reversed.
+    auto input = from_planes(in), output = from_planes(contents(out));
+    for (uint32_t m = 0; m < count; m += bits == 5 ? 1 : 37) {
+      FpExt expect;
+      for (uint32_t i = 0; i < 16; ++i) expect += mix.pow(i) * input[bit_reverse(16 * m + i, bits + 4)];
+      ASSERT_EQ(output[bit_reverse(m, bits)], expect) << m;
+    }
   }
+  FpExt mix = random_exts(1, 4)[0];
 
   test::threadsafe_death_tests();
   EXPECT_EXIT(hal.fri_fold(hal.new_elem_buffer("out", 4), hal.new_elem_buffer("coeffs", 60), mix),
