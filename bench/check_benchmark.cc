@@ -27,15 +27,27 @@ CpuBuffer<Fp> arbitrary_cells(CpuHal& hal, size_t count, uint32_t seed) {
   return buf;
 }
 
+// The evaluated groups, mix and globals of a circuit over a domain, all arbitrary.
+struct CheckInputs {
+  template <class Circuit>
+  CheckInputs(CpuHal& hal, const Circuit& circuit, size_t domain)
+      : mix(arbitrary_cells(hal, circuit.mix_size(), 7)), global(arbitrary_cells(hal, circuit.output_count(), 9)) {
+    const auto widths = circuit.group_widths();
+    for (size_t g = 0; g < 3; ++g) groups.push_back(arbitrary_cells(hal, widths[g] * domain, uint32_t(g)));
+  }
+  std::vector<CpuBuffer<Fp>> groups;
+  CpuBuffer<Fp> mix;
+  CpuBuffer<Fp> global;
+};
+
 template <class System>
 void run_check(benchmark::State& state, const System& system, size_t po2) {
   const size_t cycles = size_t(1) << po2, domain = 4 * cycles;
   CpuHal hal(poseidon2_hash_suite());
-  const auto widths = system.circuit().group_widths();
-  std::vector<CpuBuffer<Fp>> groups;
-  for (size_t g = 0; g < 3; ++g) groups.push_back(arbitrary_cells(hal, widths[g] * domain, uint32_t(g)));
-  CpuBuffer<Fp> mix = arbitrary_cells(hal, system.circuit().mix_size(), 7);
-  CpuBuffer<Fp> global = arbitrary_cells(hal, system.circuit().output_count(), 9);
+  const CheckInputs in(hal, system.circuit(), domain);
+  const auto& groups = in.groups;
+  const CpuBuffer<Fp>& mix = in.mix;
+  const CpuBuffer<Fp>& global = in.global;
   CpuBuffer<Fp> check = hal.new_elem_buffer("check", 4 * domain);
   const FpExt poly_mix(Fp(3), Fp(5), Fp(7), Fp(11));
   double cpu = 0;
@@ -77,11 +89,10 @@ void BM_CheckRv32imKernel(benchmark::State& state) {
   const auto& system = circuit::rv32im_v2::rv32im_constraint_system();
   const size_t domain = 4 << 14;
   CpuHal hal(poseidon2_hash_suite());
-  const auto widths = system.circuit().group_widths();
-  std::vector<CpuBuffer<Fp>> groups;
-  for (size_t g = 0; g < 3; ++g) groups.push_back(arbitrary_cells(hal, widths[g] * domain, uint32_t(g)));
-  CpuBuffer<Fp> mix = arbitrary_cells(hal, system.circuit().mix_size(), 7);
-  CpuBuffer<Fp> global = arbitrary_cells(hal, system.circuit().output_count(), 9);
+  const CheckInputs in(hal, system.circuit(), domain);
+  const auto& groups = in.groups;
+  const CpuBuffer<Fp>& mix = in.mix;
+  const CpuBuffer<Fp>& global = in.global;
   auto r0 = groups[0].read_slice(), r1 = groups[1].read_slice(), r2 = groups[2].read_slice();
   auto m = mix.read_slice(), o = global.read_slice();
   const Fp* const cols[3] = {r0.data(), r1.data(), r2.data()};
