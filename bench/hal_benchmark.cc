@@ -42,6 +42,14 @@ void BM_MemoryCopy(benchmark::State& state) {
 }
 BENCHMARK(BM_MemoryCopy)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A buffer of pseudo-random elements, the same for every run.
+CpuBuffer<Fp> random_elems(CpuHal& hal, const char* name, size_t count) {
+  std::mt19937_64 rng(7);
+  std::vector<Fp> init(count);
+  for (auto& x : init) x = Fp::from_u64(rng());
+  return hal.elem_buffer_from_slice(name, init);
+}
+
 // Arguments: log2 rows, columns, threads (0 = all).
 void BM_BatchLde(benchmark::State& state) {
   const size_t rows = size_t{1} << state.range(0);
@@ -49,10 +57,7 @@ void BM_BatchLde(benchmark::State& state) {
   const int threads = threads_arg(state, 2);
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
   CpuHal hal(poseidon2_hash_suite());
-  std::mt19937_64 rng(7);
-  std::vector<Fp> init(rows * cols);
-  for (auto& x : init) x = Fp::from_u64(rng());
-  auto coeffs = hal.elem_buffer_from_slice("coeffs", init);
+  auto coeffs = random_elems(hal, "coeffs", rows * cols);
   auto evaluated = hal.new_elem_buffer("evaluated", 4 * rows * cols);
   hal.expand_evaluate_rows(evaluated, coeffs, cols);  // touches the output pages once
   for (auto _ : state) {
@@ -76,10 +81,7 @@ void BM_MerkleLayers(benchmark::State& state) {
   const bool pairs = state.range(3) != 0;
   tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
   CpuHal hal(poseidon2_hash_suite());
-  std::mt19937_64 rng(7);
-  std::vector<Fp> init(rows * cols);
-  for (auto& x : init) x = Fp::from_u64(rng());
-  auto matrix = hal.elem_buffer_from_slice("evaluated", init);
+  auto matrix = random_elems(hal, "evaluated", rows * cols);
   auto nodes = CpuBuffer<Digest>::zeroed("nodes", 2 * rows);
   for (auto _ : state) {
     if (pairs) {
