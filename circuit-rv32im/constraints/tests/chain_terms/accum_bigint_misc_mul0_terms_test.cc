@@ -4,7 +4,7 @@
 
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 XE A(size_t column, size_t back = 0) { return ext_accum(column, back); }
@@ -275,4 +275,4 @@ TEST(ChainTermsAccumFractions, TermsFromTheExtensionScratchEntries) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -6,10 +6,10 @@
 #include <functional>
 #include <vector>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "core/fp_ext.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 using Ext = std::function<FpExt(const Cells&)>;
@@ -209,4 +209,4 @@ TEST(ChainTermsAccumChecks, Sha0BigInt0) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -1,10 +1,10 @@
 // The BigInt0 block's step arm (its three cases) and the invalid body shared by minors 2 to 7.
 #include <gtest/gtest.h>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 constexpr size_t kBigInt0 = 424, kStep = 80;
@@ -264,4 +264,4 @@ TEST(ChainTermsBigInt0, StepArmFromSlots) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

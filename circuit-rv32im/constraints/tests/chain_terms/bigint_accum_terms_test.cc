@@ -2,11 +2,11 @@
 // constraints of steps 0 to 3, extension values given lane by lane.
 #include <gtest/gtest.h>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 #include "core/fp_ext.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 FpExt accum_ext(const Cells& c, size_t first, size_t back = 0) {
@@ -77,4 +77,4 @@ TEST(ChainTermsBigIntAccum, StepStates) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -4,7 +4,7 @@
 
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 // Control0 is folded into the row at 419; its minors 2 to 7 at 268, 292, 347, 355, 383, 388.
@@ -279,4 +279,4 @@ TEST(ChainTermsControl0, TermsReadFromScratchSlots) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 constexpr size_t kControl0 = 419, kLoadRoot = 2, kResume = 132, kUserEcall = 268;
@@ -133,4 +133,4 @@ TEST(ChainTermsControl0RootResume, AddressesAndGlobalsInOrder) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

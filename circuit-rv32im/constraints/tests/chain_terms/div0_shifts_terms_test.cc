@@ -7,7 +7,7 @@
 
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 constexpr size_t kMul0 = 410, kDiv0 = 414;
@@ -559,4 +559,4 @@ TEST(ChainTermsDiv0Shifts, ImmediateFormsShareTheArms) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

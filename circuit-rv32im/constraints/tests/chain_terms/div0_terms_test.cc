@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
-#include "circuit-rv32im/constraints/tests/chain_terms/term_forms.h"
+#include "zkp/prove/tests/chain_terms/term_forms.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 // The scratch slots of the earlier parts that the Div0 and Mem0 terms read, with the values
@@ -490,4 +490,4 @@ TEST(ChainTermsDiv0, Mem1SharesMem0Prefix) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

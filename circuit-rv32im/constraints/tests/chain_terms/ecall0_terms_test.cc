@@ -4,7 +4,7 @@
 
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 // ECall0 is folded into the row at 420; its minors 0 to 7 at 14, 59, 96, 169, 208, 270, and
@@ -468,4 +468,4 @@ TEST(ChainTermsECall0, TermsReadFromScratchSlots) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

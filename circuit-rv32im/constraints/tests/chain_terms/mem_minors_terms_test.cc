@@ -4,10 +4,10 @@
 
 #include <vector>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 constexpr size_t kMem0 = 417, kMem1 = 418;
@@ -64,4 +64,4 @@ TEST(ChainTermsMemMinors, Terms) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

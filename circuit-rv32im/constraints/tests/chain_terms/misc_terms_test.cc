@@ -5,10 +5,10 @@
 #include <array>
 #include <string>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 constexpr size_t kMisc0 = 29, kMisc1 = 343, kMisc2 = 389;
@@ -281,4 +281,4 @@ TEST(ChainTermsMisc, Exponent382WeighsOnlyZeros) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -3,10 +3,10 @@
 // with every column from 66 on moved two columns further.
 #include <gtest/gtest.h>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 struct Opening {
@@ -129,4 +129,4 @@ TEST(ChainTermsOpening, RegisterReadSelectors) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -4,7 +4,7 @@
 
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 // Poseidon0 is folded into the row at 421; its entry at 3 with the zero-pc branch at 4 and the
@@ -233,4 +233,4 @@ TEST(ChainTermsPoseidon0Entry, TermsReadFromScratchSlots) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -5,11 +5,11 @@
 #include <array>
 #include <vector>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
-#include "circuit-rv32im/constraints/tests/chain_terms/term_forms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/term_forms.h"
 #include "core/fp_ext.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 Fp cycle2(const Cells& c) { return Fp(2) * c.data(0); }
@@ -321,4 +321,4 @@ TEST(ChainTermsPoseidon0Load, Modes) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -2,10 +2,10 @@
 // check and write branches and the paging arm.
 #include <gtest/gtest.h>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 constexpr size_t kPoseidon0 = 421, kLoadIn = 275, kLoadInBranch = 349, kDoOut = 413, kPaging = 415;
@@ -326,4 +326,4 @@ TEST(ChainTermsPoseidon0, TermsFromSlots) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

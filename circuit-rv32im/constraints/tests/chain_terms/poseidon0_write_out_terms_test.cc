@@ -5,7 +5,7 @@
 
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 // Poseidon0 at 421; the paging step at 415 with its mode 5 at 190; minor 7 at 416.
@@ -145,4 +145,4 @@ TEST(ChainTermsPoseidon0WriteOut, TermsReadFromScratchSlots) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -5,7 +5,7 @@
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 #include "zkp/core/hash/poseidon2_constants.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 // Poseidon1 is folded into the row at 422, its full-round step at 3.
@@ -109,4 +109,4 @@ TEST(ChainTermsPoseidon1FullRound, TermsReadFromScratchSlots) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -4,10 +4,10 @@
 
 #include <array>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
-#include "circuit-rv32im/constraints/tests/chain_terms/term_forms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/term_forms.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 constexpr size_t kPoseidon1 = 422, kInternalRounds = 109;
@@ -121,4 +121,4 @@ TEST(ChainTermsPoseidon1Internal, InvalidArms) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -5,12 +5,12 @@
 #include <array>
 #include <vector>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
-#include "circuit-rv32im/constraints/tests/chain_terms/term_forms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/term_forms.h"
 #include "core/fp_ext.h"
 #include "zkp/core/hash/poseidon2_constants.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 // Element 0 of the round constants of internal rounds 0 to 9, and the internal diagonal, as
@@ -182,4 +182,4 @@ TEST(ChainTermsPoseidon1Rounds, InternalRounds) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

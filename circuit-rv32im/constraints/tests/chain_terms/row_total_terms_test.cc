@@ -4,7 +4,7 @@
 
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 // The exponents the description gives for mixing-power indices: the plain powers below 184,
@@ -44,4 +44,4 @@ TEST(ChainTermsRowTotal, BlockSelectors) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -9,7 +9,7 @@
 
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 X two(const X& x) { return x * (1 - x) * (x - 2) * (x - 3); }
@@ -389,4 +389,4 @@ TEST(ChainTermsScratchSlots, EveryTranscriptionOfASlotAgrees) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

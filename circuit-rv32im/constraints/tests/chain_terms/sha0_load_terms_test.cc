@@ -2,10 +2,10 @@
 // reads, the copies of the hash state, the big-endian bit splits.
 #include <gtest/gtest.h>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 constexpr size_t kSha0 = 423, kEcall = 3, kLoadState = 55, kLoadData = 200;
@@ -242,4 +242,4 @@ TEST(ChainTermsSha0Load, TermsFromSlots) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

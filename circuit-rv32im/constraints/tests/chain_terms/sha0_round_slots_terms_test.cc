@@ -5,7 +5,7 @@
 
 #include "circuit-rv32im/constraints/tests/chain_terms/cell_expr.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 // Bit i of the words of one round: a, b, c from the new a word one to three rows back, e, f, g,
@@ -116,4 +116,4 @@ TEST(ChainTermsSha0RoundSlots, NewWordsFromThePreparedValues) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -6,10 +6,10 @@
 #include <array>
 #include <vector>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
-#include "circuit-rv32im/constraints/tests/chain_terms/term_forms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/term_forms.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 constexpr size_t kSha0 = 423, kLoadData = 200, kExpand = 287, kMinor4 = 351;
@@ -277,4 +277,4 @@ TEST(ChainTermsSha0, BigInt0Start) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
-#include "circuit-rv32im/constraints/tests/chain_terms/term_forms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/term_forms.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 
 // `count` consecutive data columns from `first` read as the bits of a number, lowest first.
 inline Fp bits_value(const Cells& c, size_t first, unsigned count, size_t back = 0) {
@@ -27,4 +27,4 @@ inline Fp pc_hi(const Cells& c) { return (Fp(1) - c.data(18)) * c.data(15, 1); }
 inline Fp cycle_state(const Cells& c) { return (Fp(1) - c.data(18)) * c.data(16, 1); }
 inline Fp mode(const Cells& c) { return (Fp(1) - c.data(18)) * c.data(17, 1) + c.data(18); }
 
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

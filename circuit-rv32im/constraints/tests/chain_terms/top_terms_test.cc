@@ -2,10 +2,10 @@
 // decodings and the selectors of the thirteen major blocks.
 #include <gtest/gtest.h>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "circuit-rv32im/constraints/tests/chain_terms/shorthands.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms::rv32im {
 namespace {
 
 TEST(ChainTermsTop, FirstCycleAndOneHots) {
@@ -123,4 +123,4 @@ TEST(ChainTermsTop, OutputRegisters) {
 }
 
 }  // namespace
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms::rv32im

@@ -1,11 +1,11 @@
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms {
 namespace {
 
 // Three rows of independent random cells: an expression that differs from the chain's term
@@ -39,21 +39,6 @@ void for_each_item(const std::vector<Case>& cases, Check check) {
       check(c, *item, cells);
     }
   }
-}
-
-bool same_item(const ChainItem& a, const ChainItem& b);
-
-bool same_chain(const ChainList& a, const ChainList& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (a[i].start != b[i].start || !same_item(a[i], b[i])) return false;
-  return true;
-}
-
-bool same_item(const ChainItem& a, const ChainItem& b) {
-  if (a.block != b.block) return false;
-  if (!a.block) return a.value == b.value;
-  return a.selector == b.selector && same_chain(*a.inner, *b.inner);
 }
 
 }  // namespace
@@ -115,6 +100,16 @@ void expect_blocks(const std::vector<BlockCase>& blocks) {
   });
 }
 
+void expect_sizes(const std::vector<SizeCase>& blocks) {
+  for_each_item(blocks, [](const SizeCase& c, const ChainItem& item, const Cells&) {
+    if (!item.block) {
+      ADD_FAILURE() << c.where << " " << path_text(c.path) << ": a term, not a block";
+      return;
+    }
+    EXPECT_EQ(chain_size(*item.inner), c.constraints) << c.where << " " << path_text(c.path);
+  });
+}
+
 void expect_same(const std::vector<SameCase>& pairs) {
   for (const auto& tree : trees()) {
     for (const auto& c : pairs) {
@@ -131,4 +126,4 @@ void expect_same(const std::vector<SameCase>& pairs) {
   }
 }
 
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms

@@ -1,9 +1,9 @@
 // Explicit terms of the chain's description as test data, and the check that the chain derived
 // from the circuit's code has the same values at random rows.
 //
-// A case names an item by its path of mixing-power indices (as the description gives them:
-// the index of the weight in the enclosing sum, one per nested sum) and gives its expression
-// over the row's cells. Scratch slots that the description defines once and then uses as terms
+// A case names an item by its path, one entry per nested sum (a mixing-power index or a running
+// exponent, as the circuit's description numbers them, see `ChainUnderTest`) and gives its
+// expression over the row's cells. Scratch slots that the description defines once and then uses as terms
 // are transcribed once (`SlotTable`) and read with `Cells::t`.
 #pragma once
 
@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/term_tree.h"
+#include "zkp/prove/tests/chain_terms/term_tree.h"
 #include "core/fp.h"
 
 namespace ornix {
@@ -24,7 +24,7 @@ namespace ornix {
 inline void PrintTo(const Fp& v, std::ostream* os) { *os << v.to_string(); }
 }  // namespace ornix
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms {
 
 class Cells;
 using BaseExpr = std::function<Fp(const Cells&)>;
@@ -70,7 +70,7 @@ class Cells {
 
 struct TermCase {
   const char* where;          // the description's place, for the failure message
-  std::vector<size_t> path;   // mixing-power indices down to the term
+  std::vector<size_t> path;   // down to the term
   BaseExpr expr;
 };
 
@@ -86,6 +86,13 @@ struct BlockCase {
   BaseExpr selector;
 };
 
+// A block's number of constraints, as the description counts them (empty blocks count none).
+struct SizeCase {
+  const char* where;
+  std::vector<size_t> path;   // down to the block
+  size_t constraints;
+};
+
 // Two items the description says are the same (a shared term or slot, a sub-sum folded again
 // in another arm): equal values, or equal selectors and equal inner chains.
 struct SameCase {
@@ -99,5 +106,6 @@ void expect_terms(const std::vector<TermCase>& terms);
 void expect_ext_terms(const std::vector<ExtTermCase>& terms);
 void expect_blocks(const std::vector<BlockCase>& blocks);
 void expect_same(const std::vector<SameCase>& pairs);
+void expect_sizes(const std::vector<SizeCase>& blocks);
 
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms

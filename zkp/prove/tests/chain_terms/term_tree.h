@@ -1,6 +1,11 @@
-// The RV32IM constraint chain evaluated at one random row and kept as a tree: every term's
-// value and every block's selector and inner chain, addressed by mixing-power indices. The
-// explicit terms of the chain's description are checked against this tree at random points.
+// A circuit's constraint chain evaluated at one random row and kept as a tree: every term's
+// value and every block's selector and inner chain, addressed by a path with one entry per
+// nested chain. The terms written down as test data are checked against this tree at random
+// points.
+//
+// The library serves any circuit written over the constraint concept of
+// zkp/prove/constraint_builder.h: each test binary that links it defines
+// `chain_under_test()`, which names the circuit's chain and how its cases address it.
 #pragma once
 
 #include <array>
@@ -15,8 +20,9 @@
 #include <vector>
 
 #include "core/fp.h"
+#include "zkp/verify/taps.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms {
 
 // One item of a chain: a term (base field, or four extension lanes) or a block (a selector
 // and an inner chain).
@@ -32,11 +38,20 @@ struct ChainItem {
   std::shared_ptr<const ChainList> inner;  // a block's chain
 };
 
+// The number of constraints a chain holds: the exponent by which it moves the chain it is
+// folded into (a term counts one, a block its inner chain's number, an empty block none).
+size_t chain_size(const ChainList& chain);
+
+// Equal items: terms of equal value, or blocks of equal selector and equal inner chains; equal
+// chains: equal items at equal exponents.
+bool same_item(const ChainItem& a, const ChainItem& b);
+bool same_chain(const ChainList& a, const ChainList& b);
+
 // Random cells for one row: every (group, column, back) read gets its own random value, as do
 // the globals and the mix.
 class RandomRow {
  public:
-  static constexpr size_t kAccum = 0, kCode = 1, kData = 2;
+  static constexpr size_t kAccum = kRegisterGroupAccum, kCode = kRegisterGroupCode, kData = kRegisterGroupData;
 
   explicit RandomRow(uint64_t seed) : rng_(seed) {}
 
@@ -124,15 +139,28 @@ class TermTreeContext {
   std::set<size_t> exponents_;
 };
 
-// The whole chain at one random row, addressed the way the chain's description addresses it:
-// a path of mixing-power indices (indices into the exponent table), one per nested chain, the
-// last naming a term, the ones before it blocks.
+// The chain a test binary checks, and how its cases address items. A path entry is either a
+// mixing-power index (an index into the exponent table) or the running exponent itself, the
+// way the chain's written description numbers its items. Where a run of empty blocks stands
+// before an item, they all start at its exponent; the path names the item that takes it.
+struct ChainUnderTest {
+  enum class Path { kTableIndex, kExponent };
+  TermTreeContext::Mix (*build)(TermTreeContext&);
+  Path path;
+};
+
+// Defined once by each test binary.
+const ChainUnderTest& chain_under_test();
+
+// The whole chain at one random row, addressed by paths: one entry per nested chain, the last
+// naming a term or block, the ones before it blocks.
 class TermTree {
  public:
   explicit TermTree(uint64_t seed);
 
   const RandomRow& row() const { return row_; }
   const std::vector<size_t>& exponent_table() const { return exponents_; }
+  const ChainList& root() const { return *root_; }
 
   // The item at a path, or null with a reason when the path names nothing.
   const ChainItem* find(const std::vector<size_t>& path, std::string* why) const;
@@ -143,4 +171,4 @@ class TermTree {
   std::shared_ptr<const ChainList> root_;
 };
 
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms

@@ -6,11 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "circuit-rv32im/constraints/tests/chain_terms/explicit_terms.h"
+#include "zkp/prove/tests/chain_terms/explicit_terms.h"
 #include "core/fp.h"
 #include "core/fp_ext.h"
 
-namespace ornix::circuit::rv32im_v2::chain_terms {
+namespace ornix::chain_terms {
 
 // x · (1 − x): x is a bit.
 inline Fp bit_check(Fp x) { return x * (Fp(1) - x); }
@@ -34,4 +34,4 @@ inline Fp poseidon2_external_row(const std::array<Fp, 24>& x, size_t i) {
   return y;
 }
 
-}  // namespace ornix::circuit::rv32im_v2::chain_terms
+}  // namespace ornix::chain_terms
