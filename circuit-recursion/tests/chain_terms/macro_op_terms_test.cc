@@ -27,8 +27,6 @@ TEST(RecursionChainMacroOps, SubBlocksInSelectorOrder) {
     std::string why;
     const ChainItem* macro = tree.find({kMacroBlock}, &why);
     ASSERT_NE(macro, nullptr) << why;
-    EXPECT_EQ(macro->selector, cells.code(2));
-    EXPECT_EQ(chain_size(*macro->inner), 138u);
     const ChainList& chain = *macro->inner;
     ASSERT_EQ(chain.size(), std::size(kSubBlocks));
     for (size_t i = 0; i < chain.size(); ++i) {

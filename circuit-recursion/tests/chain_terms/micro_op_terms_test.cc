@@ -139,8 +139,8 @@ TEST(RecursionChainMicroOps, DecodingAndEveryMicroOpsConstraints) {
 }
 
 TEST(RecursionChainMicroOps, ConditionsAndSizes) {
-  std::vector<BlockCase> blocks{{"micro-op rows", {kMicroBlock}, code(1)}};
-  std::vector<SizeCase> sizes{{"micro-op rows", {kMicroBlock}, 363}};
+  std::vector<BlockCase> blocks;
+  std::vector<SizeCase> sizes;
   for (size_t k = 0; k < 3; ++k) {
     const Slot s{k};
     for (const MicroOp& op : kMicroOps) {

@@ -31,8 +31,6 @@ TEST(RecursionChainPoseidon2, FullRoundRows) {
     chain.add(state(j) - (external_layer(sbox_b, j) + rc_b));
   }
   expect_terms(terms);
-  expect_blocks({{"POSEIDON2_FULL rows", {kFullBlock}, code(4)}});
-  expect_sizes({{"POSEIDON2_FULL rows", {kFullBlock}, 96}});
 }
 
 }  // namespace

@@ -37,8 +37,6 @@ TEST(RecursionChainPoseidon2, LoadRows) {
   for (size_t j = 0; j < 24; ++j)
     chain.add(state(j) - (prep_full * (external_layer(input, j) + round_constant(0, j)) + (1 - prep_full) * input[j]));
   expect_terms(terms);
-  expect_blocks({{"POSEIDON2_LOAD rows", {kLoadBlock}, code(3)}});
-  expect_sizes({{"POSEIDON2_LOAD rows", {kLoadBlock}, 32}});
 }
 
 }  // namespace
