@@ -12,7 +12,7 @@
 #include "groth16/src/verifier/builtin_key.h"
 #include "groth16/tests/fixture_files.h"
 #include "zkvm/claim/claim_digest.h"
-#include "zkvm/receipt/known_ids.h"
+#include "zkvm/claim/known_ids.h"
 #include "zkvm/receipt/receipt_verify.h"
 #include "zkvm/tests/local_prove_fixture.h"
 

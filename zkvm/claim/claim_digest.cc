@@ -3,7 +3,7 @@
 #include "common/fatal.h"
 #include "zkp/core/hash/sha256.h"
 #include "zkp/core/hash/tagged_struct.h"
-#include "zkvm/receipt/known_ids.h"
+#include "zkvm/claim/known_ids.h"
 
 namespace ornix {
 

@@ -1,6 +1,6 @@
 #include "zkvm/receipt/prover_opts.h"
 
-#include "zkvm/receipt/known_ids.h"
+#include "zkvm/claim/known_ids.h"
 #include "zkvm/receipt/verifier_context.h"
 
 namespace ornix {

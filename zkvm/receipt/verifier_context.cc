@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "common/fatal.h"
-#include "zkvm/receipt/known_ids.h"
+#include "zkvm/claim/known_ids.h"
 
 namespace ornix {
 

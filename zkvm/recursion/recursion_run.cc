@@ -2,7 +2,7 @@
 
 #include "zkvm/claim/claim_merge.h"
 #include "zkvm/claim/claim_words.h"
-#include "zkvm/receipt/known_ids.h"
+#include "zkvm/claim/known_ids.h"
 #include "zkvm/receipt/merkle_group.h"
 
 namespace ornix {

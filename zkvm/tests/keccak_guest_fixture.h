@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "zkvm/claim/claim_digest.h"
+#include "zkvm/claim/known_ids.h"
 #include "zkvm/host/server/exec/executor_env.h"
 #include "zkvm/host/server/exec/zkvm_executor.h"
 #include "zkvm/host/server/prove/session_claim.h"
-#include "zkvm/receipt/known_ids.h"
 
 namespace ornix::testing {
 

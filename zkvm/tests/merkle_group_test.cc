@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "zkvm/receipt/known_ids.h"
+#include "zkvm/claim/known_ids.h"
 #include "zkvm/tests/receipt_samples.h"
 
 namespace ornix {

@@ -6,7 +6,7 @@
 
 #include "zkp/core/hash/sha256.h"
 #include "zkp/core/hash/tagged_struct.h"
-#include "zkvm/receipt/known_ids.h"
+#include "zkvm/claim/known_ids.h"
 #include "zkvm/receipt/prover_opts.h"
 #include "zkvm/tests/receipt_samples.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/fatal.h"
 #include "groth16/src/verifier/groth16_verifier.h"
-#include "zkvm/receipt/known_ids.h"
+#include "zkvm/claim/known_ids.h"
 
 namespace ornix::groth16 {
 namespace {

@@ -8,9 +8,9 @@
 #include "common/error.h"
 #include "common/semver.h"
 #include "zkvm/host/api/server_connection.h"
-#include "zkvm/host/client/prove/prove_info.h"
 #include "zkvm/host/protos/protocol_messages.h"
 #include "zkvm/host/server/exec/executor_env.h"
+#include "zkvm/receipt/prove_info.h"
 #include "zkvm/receipt/prover_opts.h"
 
 namespace ornix {

@@ -4,8 +4,8 @@
 
 #include "common/error.h"
 #include "zkvm/codec/rpc_bytes.h"
-#include "zkvm/host/client/prove/prove_info.h"
 #include "zkvm/host/protos/protocol_messages.h"
+#include "zkvm/receipt/prove_info.h"
 #include "zkvm/receipt/receipt.h"
 
 namespace ornix {

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "common/error.h"
-#include "zkvm/host/client/prove/prove_info.h"
 #include "zkvm/host/server/exec/executor_env.h"
+#include "zkvm/receipt/prove_info.h"
 #include "zkvm/receipt/prover_opts.h"
 #include "zkvm/receipt/receipt.h"
 #include "zkvm/receipt/verifier_context.h"

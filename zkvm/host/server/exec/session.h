@@ -13,10 +13,11 @@
 #include "circuit-rv32im/execute/machine.h"
 #include "core/digest.h"
 #include "zkvm/claim/exit_code.h"
-#include "zkvm/receipt/receipt.h"
 #include "zkvm/host/server/exec/keccak_request.h"
 #include "zkvm/host/server/exec/segment_handle.h"
 #include "zkvm/host/server/exec/syscall_state.h"
+#include "zkvm/receipt/prove_info.h"
+#include "zkvm/receipt/receipt.h"
 
 namespace ornix {
 
@@ -59,15 +60,7 @@ struct Session {
   SystemState post_state;  // zero root when Halted
 };
 
-// What a proving backend reports of a session.
-struct SessionStats {
-  uint64_t segments = 0;
-  uint64_t total_cycles = 0;
-  uint64_t user_cycles = 0;
-  uint64_t paging_cycles = 0;
-  uint64_t reserved_cycles = 0;
-  bool operator==(const SessionStats&) const = default;
-};
+// The statistics a proving backend reports of the session.
 SessionStats session_stats(const Session& session);
 
 }  // namespace ornix

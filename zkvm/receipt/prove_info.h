@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "zkvm/claim/work_claim.h"
-#include "zkvm/host/server/exec/session.h"
 #include "zkvm/receipt/receipt.h"
 
 namespace ornix {
@@ -14,6 +13,16 @@ namespace ornix {
 // A receipt that carries its claim directly.
 template <typename C>
 using GenericReceipt = std::variant<SuccinctReceipt<C>, Groth16Receipt<C>, FakeReceipt<C>>;
+
+// What a proving backend reports of a session.
+struct SessionStats {
+  uint64_t segments = 0;
+  uint64_t total_cycles = 0;
+  uint64_t user_cycles = 0;
+  uint64_t paging_cycles = 0;
+  uint64_t reserved_cycles = 0;
+  bool operator==(const SessionStats&) const = default;
+};
 
 struct ProveInfo {
   Receipt receipt;
