@@ -1,6 +1,7 @@
-// The debug form of a text as error messages show it.
+// Texts as error messages show them: the debug form, and texts from a peer made safe to print.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -8,5 +9,11 @@ namespace ornix {
 
 // The text in double quotes, with quotes, backslashes and control characters escaped.
 std::string debug_quoted(std::string_view text);
+
+// A text that another process or a remote service sent, made safe to print on a terminal:
+// ill-formed UTF-8 replaced by U+FFFD, every control character (U+0000 to U+001F, U+007F and
+// U+0080 to U+009F) written as an escape (\n, \r, \t, \0 or \u{1b}), and what lies beyond
+// `max_bytes` bytes of the result cut off with a note of the number of bytes left out.
+std::string printable_text(std::string_view text, size_t max_bytes);
 
 }  // namespace ornix

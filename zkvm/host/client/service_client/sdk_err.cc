@@ -6,8 +6,11 @@ namespace ornix {
 
 std::string SdkErr::display() const {
   switch (kind) {
-    case Kind::InternalServerErr:
-      return "server error `" + payload + "`";
+    case Kind::InternalServerErr: {
+      // An empty body or a redirect says nothing by its text: the status code tells what happened.
+      const bool name_status = status != 0 && (payload.empty() || (status >= 300 && status <= 399));
+      return "server error `" + payload + "`" + (name_status ? " (HTTP status " + std::to_string(status) + ")" : "");
+    }
     case Kind::HttpErr:
       return "HTTP error from libcurl";
     case Kind::HttpHeaderErr:

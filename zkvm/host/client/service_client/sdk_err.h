@@ -23,16 +23,22 @@ struct SdkErr {
   };
   Kind kind = Kind::HttpErr;
   // InternalServerErr: the body; HttpErr: the HTTP client's error text; HttpHeaderErr: the
-  // header-value error; FileNotFound: the I/O error text. Never holds the API key.
+  // header-value error; FileNotFound: the I/O error text. Never holds the API key; texts from
+  // the service are held in their printable form (VantorClient::peer_text).
   std::string payload;
+  long status = 0;  // InternalServerErr: the reply's status code
 
-  static SdkErr internal_server(std::string body) { return {Kind::InternalServerErr, std::move(body)}; }
+  static SdkErr internal_server(std::string body, long status = 0) {
+    return {Kind::InternalServerErr, std::move(body), status};
+  }
   static SdkErr http(std::string cause) { return {Kind::HttpErr, std::move(cause)}; }
   static SdkErr header(std::string cause) { return {Kind::HttpHeaderErr, std::move(cause)}; }
   static SdkErr missing_api_key() { return {Kind::MissingApiKey, {}}; }
   static SdkErr missing_api_url() { return {Kind::MissingApiUrl, {}}; }
 
-  // "server error `<body>`", "HTTP error from libcurl", "HTTP header failed to construct",
+  // "server error `<body>`" (followed by " (HTTP status <code>)" when the body is empty or the
+  // reply is a redirect, which the client does not follow), "HTTP error from libcurl",
+  // "HTTP header failed to construct",
   // "missing VANTOR_API_KEY env var", "missing VANTOR_API_URL env var",
   // "failed to find file on disk: <io error>", "Receipt not found".
   std::string display() const;

@@ -1,5 +1,6 @@
 #include "zkvm/host/client/service_client/vantor_client.h"
 
+#include "common/debug_text.h"
 #include "zkvm/host/client/service_client/url_origin.h"
 
 namespace ornix {
@@ -22,11 +23,30 @@ std::span<const uint8_t> text_bytes(const std::string& text) {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
-SdkErr server_error(const HttpReply& reply) {
-  return SdkErr::internal_server(std::string(reply.body.begin(), reply.body.end()));
+// `text` with every occurrence of `secret` (when not empty) replaced by the mask.
+std::string masked(std::string_view text, std::string_view secret) {
+  if (secret.empty()) return std::string(text);
+  std::string out;
+  for (size_t at = 0;;) {
+    const size_t found = text.find(secret, at);
+    if (found == std::string_view::npos) return out.append(text.substr(at));
+    out.append(text.substr(at, found - at)).append(kMaskedApiKey);
+    at = found + secret.size();
+  }
 }
 
 }  // namespace
+
+std::string VantorClient::peer_text(std::string_view text) const {
+  // Masked before escaping, where the key appears as it was sent, and after, in case the
+  // escapes spelled it out.
+  return masked(printable_text(masked(text, api_key_), kMaxPeerTextBytes), api_key_);
+}
+
+SdkErr VantorClient::server_error(const HttpReply& reply) const {
+  const std::string_view body(reinterpret_cast<const char*>(reply.body.data()), reply.body.size());
+  return SdkErr::internal_server(peer_text(body), reply.status);
+}
 
 SdkResult<VantorClient> VantorClient::from_environment(const std::string& version) {
   return from_environment(version, "");
@@ -38,7 +58,7 @@ SdkResult<VantorClient> VantorClient::from_environment(const std::string& versio
 }
 
 VantorClient::VantorClient(const ClientConfig& config, const std::string& version, const std::string& ca_file)
-    : base_(config.base_address) {
+    : base_(config.base_address), api_key_(config.api_key) {
   http_.secret_headers = {{"x-api-key", config.api_key}};
   http_.headers = {{"x-ornix-version", version}};
   http_.timeout_ms = config.timeout_ms;
@@ -48,7 +68,7 @@ VantorClient::VantorClient(const ClientConfig& config, const std::string& versio
 SdkResult<HttpReply> VantorClient::send(HttpRequest r) const {
   r.send_secret_headers = same_origin(base_, r.url);
   auto reply = http_exchange(http_, r);
-  if (!reply) return SdkErr::http(std::move(reply).error());
+  if (!reply) return SdkErr::http(peer_text(reply.error()));
   return std::move(reply).value();
 }
 
@@ -57,7 +77,7 @@ SdkResult<T> VantorClient::record(const HttpReply& reply,
                                   vantor_api::Decoded<T> (*decode)(std::span<const uint8_t>)) const {
   if (!is_success(reply.status)) return server_error(reply);
   auto decoded = decode(reply.body);
-  if (!decoded) return SdkErr::http("reply body not decodable: " + decoded.error().text);
+  if (!decoded) return SdkErr::http("reply body not decodable: " + peer_text(decoded.error().text));
   return std::move(decoded).value();
 }
 

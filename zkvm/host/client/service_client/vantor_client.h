@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zkvm/host/client/service_client/client_config.h"
@@ -22,6 +23,9 @@ namespace ornix {
 // (a receipt larger than this is refused rather than held).
 inline constexpr uint64_t kMaxRecordReplyBytes = uint64_t(1) << 20;
 inline constexpr uint64_t kMaxDownloadBytes = uint64_t(1) << 30;
+// What errors show of a text from the service, and what stands for the API key in it.
+inline constexpr size_t kMaxPeerTextBytes = 512;
+inline constexpr std::string_view kMaskedApiKey = "[api key]";
 
 class VantorClient {
  public:
@@ -32,6 +36,11 @@ class VantorClient {
   VantorClient(const ClientConfig& config, const std::string& version, const std::string& ca_file);
 
   const std::string& base_address() const { return base_; }
+
+  // A text from the service (or an error text that may quote one) as errors show it: every
+  // occurrence of the API key replaced by kMaskedApiKey, then printable_text within
+  // kMaxPeerTextBytes.
+  std::string peer_text(std::string_view text) const;
 
   // GET base/images/upload/<id>; 204: the service holds the image already; else PUT the bytes
   // to the reply's "url".
@@ -59,8 +68,10 @@ class VantorClient {
   template <typename T>
   SdkResult<T> record(const HttpReply& reply, vantor_api::Decoded<T> (*decode)(std::span<const uint8_t>)) const;
   SdkResult<std::string> upload_to_route(const std::string& route, std::span<const uint8_t> data) const;
+  SdkErr server_error(const HttpReply& reply) const;
 
   std::string base_;
+  std::string api_key_;
   HttpSettings http_;
 };
 

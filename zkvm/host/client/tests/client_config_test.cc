@@ -118,6 +118,12 @@ TEST(VantorConfig, SdkErrTexts) {
   };
   const Case cases[] = {
       {SdkErr::internal_server("abc"), "server error `abc`", "InternalServerErr(\"abc\")", "server error `abc`"},
+      {SdkErr::internal_server("abc", 404), "server error `abc`", "InternalServerErr(\"abc\")", "server error `abc`"},
+      // An empty body or a redirect (never followed) names the status code.
+      {SdkErr::internal_server("", 500), "server error `` (HTTP status 500)", "InternalServerErr(\"\")",
+       "server error `` (HTTP status 500)"},
+      {SdkErr::internal_server("Found", 302), "server error `Found` (HTTP status 302)", "InternalServerErr(\"Found\")",
+       "server error `Found` (HTTP status 302)"},
       {SdkErr::http("Couldn't connect"), "HTTP error from libcurl", "HttpErr(\"Couldn't connect\")",
        "HTTP error from libcurl: Couldn't connect"},
       {SdkErr::header("bad"), "HTTP header failed to construct", "HttpHeaderErr(\"bad\")",

@@ -48,7 +48,7 @@ TEST(VantorClient, ImageUpload) {
   missing.override_route("GET /images/upload/", {404, "abc"});
   auto failed = client_for(missing.base()).upload_image("ab12", bytes("PROGRAM"));
   ASSERT_FALSE(failed.ok());
-  EXPECT_EQ(failed.error(), SdkErr::internal_server("abc"));
+  EXPECT_EQ(failed.error(), SdkErr::internal_server("abc", 404));
   EXPECT_EQ(failed.error().display(), "server error `abc`");
 }
 

@@ -36,9 +36,11 @@ void sleep_ms(uint64_t ms) {
 }
 
 // Polls `fetch` (the first time at once) while the status is "RUNNING"; the final reply when
-// it is "SUCCEEDED", an error naming the job for any other status.
+// it is "SUCCEEDED", an error naming the job for any other status. The job id, the status and
+// the error text come from the service: the error shows their printable form.
 template <typename Reply, typename Fetch>
-Result<Reply> poll_until_done(const std::string& job_id, uint64_t interval_ms, Fetch fetch) {
+Result<Reply> poll_until_done(const VantorClient& client, const std::string& job_id, uint64_t interval_ms,
+                              Fetch fetch) {
   while (true) {
     ORNIX_ASSIGN_OR_RETURN(Reply reply, lift(fetch()));
     if (reply.status == "RUNNING") {
@@ -46,8 +48,10 @@ Result<Reply> poll_until_done(const std::string& job_id, uint64_t interval_ms, F
       continue;
     }
     if (reply.status == "SUCCEEDED") return reply;
-    return Error("Vantor prover workflow [" + job_id + "] exited: " + reply.status +
-                 " err: " + reply.error_msg.value_or("Vantor workflow missing error_msg"));
+    const std::string why =
+        reply.error_msg ? client.peer_text(*reply.error_msg) : std::string("Vantor workflow missing error_msg");
+    return Error("Vantor prover workflow [" + client.peer_text(job_id) + "] exited: " + client.peer_text(reply.status) +
+                 " err: " + why);
   }
 }
 
@@ -112,7 +116,7 @@ Result<ProveInfo> VantorProver::prove_with_ctx(ExecutorEnv env, const VerifierCo
                          poll_interval_from_setting(std::getenv("VANTOR_POLL_INTERVAL_MS")));
   ORNIX_ASSIGN_OR_RETURN(
       const vantor_api::SessionStatusRes done,
-      poll_until_done<vantor_api::SessionStatusRes>(session_id, interval_ms,
+      poll_until_done<vantor_api::SessionStatusRes>(client, session_id, interval_ms,
                                                     [&] { return client.fetch_session_status(session_id); }));
   if (!done.receipt_url) return Error("API error, missing receipt on completed session");
   if (!done.stats) return Error("Missing stats object on Vantor status res");
@@ -129,10 +133,11 @@ Result<ProveInfo> VantorProver::prove_with_ctx(ExecutorEnv env, const VerifierCo
   ORNIX_ASSIGN_OR_RETURN(const std::string snark_id, lift(client.request_snark(session_id)));
   ORNIX_ASSIGN_OR_RETURN(
       const vantor_api::SnarkStatusRes snark,
-      poll_until_done<vantor_api::SnarkStatusRes>(snark_id, interval_ms,
+      poll_until_done<vantor_api::SnarkStatusRes>(client, snark_id, interval_ms,
                                                   [&] { return client.fetch_snark_status(snark_id); }));
   if (!snark.output)
-    return Error("Vantor prover workflow [" + snark_id + "] reported success, but provided no receipt");
+    return Error("Vantor prover workflow [" + client.peer_text(snark_id) +
+                 "] reported success, but provided no receipt");
   ORNIX_ASSIGN_OR_RETURN(const std::vector<uint8_t> groth16_bytes, lift(client.download_url(*snark.output)));
   ORNIX_ASSIGN_OR_RETURN(Receipt groth16, decode_downloaded(groth16_bytes));
   if (VerifyStatus g = verify_receipt_integrity(groth16, ctx); !g)

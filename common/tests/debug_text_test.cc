@@ -1,0 +1,44 @@
+// The debug form of texts and the printable form of texts from a peer.
+#include "common/debug_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace ornix {
+namespace {
+
+TEST(DebugText, QuotedFormEscapesQuotesBackslashesAndControls) {
+  EXPECT_EQ(debug_quoted("a\"b\\c\n\r\t"), "\"a\\\"b\\\\c\\n\\r\\t\"");
+  EXPECT_EQ(debug_quoted(std::string("\0\x1b\x7f", 3)), "\"\\0\\u{1b}\\u{7f}\"");
+  EXPECT_EQ(debug_quoted("caf\xc3\xa9"), "\"caf\xc3\xa9\"");
+}
+
+TEST(DebugText, PrintableTextLeavesNoControlCharacter) {
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t max;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"plain", "quota exceeded", 100, "quota exceeded"},
+      {"terminal controls", "\x1b[2J\x07title\x1b]0;x\x07", 100, "\\u{1b}[2J\\u{7}title\\u{1b}]0;x\\u{7}"},
+      {"line breaks stay on one line", "a\nb\r\n", 100, "a\\nb\\r\\n"},
+      {"nul and delete", std::string("\0\x7f", 2), 100, "\\0\\u{7f}"},
+      {"C1 control (CSI)", "x\xc2\x9b" "31m", 100, "x\\u{9b}31m"},
+      {"printable non-ASCII kept", "\xc2\xa0\xc3\xa9\xe2\x82\xac", 100, "\xc2\xa0\xc3\xa9\xe2\x82\xac"},
+      {"ill-formed UTF-8", "a\xff\xc3" "b", 100, "a\xef\xbf\xbd\xef\xbf\xbd" "b"},
+      {"cut with a note", std::string(10, 'e'), 4, "eeee [6 more bytes cut]"},
+      {"cut before an escape that does not fit", "abc\x1b", 5, "abc [1 more bytes cut]"},
+      {"cut between characters", "\xe2\x82\xac\xe2\x82\xac", 4, "\xe2\x82\xac [3 more bytes cut]"},
+      {"empty", "", 10, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printable_text(c.text, c.max), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace ornix
