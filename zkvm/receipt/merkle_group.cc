@@ -34,10 +34,14 @@ Result<MerkleProof> MerkleGroup::get_proof(const Digest& leaf, const HashFn& has
   return proof;
 }
 
-Digest fold_merkle_proof(const MerkleProof& proof, const Digest& leaf, const HashFn& hash) {
+Result<Digest> fold_merkle_proof(const MerkleProof& proof, const Digest& leaf, const HashFn& hash) {
+  // The leaf and the digests come from a receipt: a word the suite cannot hash would stop the
+  // process inside hash_pair, so it is refused here.
+  if (!hash.digest_is_canonical(leaf)) return Error("merkle proof leaf is not a canonical digest");
   Digest cur = leaf;
   uint32_t b = proof.index;
   for (const Digest& s : proof.digests) {
+    if (!hash.digest_is_canonical(s)) return Error("merkle proof digest is not canonical");
     cur = (b & 1) ? hash.hash_pair(s, cur) : hash.hash_pair(cur, s);
     b >>= 1;
   }
@@ -45,7 +49,8 @@ Digest fold_merkle_proof(const MerkleProof& proof, const Digest& leaf, const Has
 }
 
 Status verify_merkle_proof(const MerkleProof& proof, const Digest& leaf, const Digest& root, const HashFn& hash) {
-  if (fold_merkle_proof(proof, leaf, hash) == root) return {};
+  ORNIX_ASSIGN_OR_RETURN(const Digest folded, fold_merkle_proof(proof, leaf, hash));
+  if (folded == root) return {};
   return Error("merkle proof verify failed");
 }
 

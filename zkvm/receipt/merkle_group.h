@@ -36,9 +36,10 @@ class MerkleGroup {
 };
 
 // Folds the leaf with the proof's digests by the index bits: hash_pair(sibling, cur) where the
-// bit is 1, hash_pair(cur, sibling) where it is 0.
-Digest fold_merkle_proof(const MerkleProof& proof, const Digest& leaf, const HashFn& hash);
-// Succeeds when the folded leaf is `root`.
+// bit is 1, hash_pair(cur, sibling) where it is 0. A leaf or digest that is not canonical for
+// the suite is an error, never a stop.
+Result<Digest> fold_merkle_proof(const MerkleProof& proof, const Digest& leaf, const HashFn& hash);
+// Succeeds when the folded leaf is `root`; fails as fold_merkle_proof does.
 Status verify_merkle_proof(const MerkleProof& proof, const Digest& leaf, const Digest& root, const HashFn& hash);
 
 }  // namespace ornix

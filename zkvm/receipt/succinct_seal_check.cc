@@ -45,6 +45,7 @@ VerifyStatus verify_succinct_integrity(const SuccinctSealRef& receipt, const Ver
 
   auto claim = recursion::verify_recursion_seal(suite->second, receipt.seal, [&](const Digest& code_root) -> VerifyStatus {
     if (code_root != receipt.control_id) return Error_::control_id_mismatch(code_root);
+    // A proof digest the suite cannot hash fails here as any other wrong proof does.
     if (!verify_merkle_proof(receipt.control_inclusion_proof, receipt.control_id, params.control_root, hash).ok())
       return Error_::control_id_mismatch(receipt.control_id);
     return {};

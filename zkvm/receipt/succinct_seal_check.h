@@ -19,7 +19,8 @@ struct VerifierContext;
 VerifyStatus verify_succinct_integrity(const SuccinctSealRef& receipt, const VerifierContext& context);
 
 // The root that the control id and its inclusion proof lead to under the suite `hashfn`;
-// "unsupported hash function: <name>" for an unknown suite.
+// "unsupported hash function: <name>" for an unknown suite; a digest that is not canonical for
+// the suite is an error as well.
 Result<Digest> fold_control_root(const Digest& control_id, const MerkleProof& proof, std::string_view hashfn);
 
 // SuccinctReceipt::control_root.

@@ -101,6 +101,11 @@ TEST(SuccinctSealTest, HonestReceiptVerifiesAndEachDamageFails) {
       {"inclusion-proof step", [](auto& r) { r.control_inclusion_proof.digests[2].words[5] ^= 1; },
        Code::ControlIdMismatch},
       {"inclusion-proof index", [](auto& r) { r.control_inclusion_proof.index ^= 2; }, Code::ControlIdMismatch},
+      // A word the suite cannot hash fails as a wrong proof, without reaching the hash.
+      {"inclusion-proof word of p", [](auto& r) { r.control_inclusion_proof.digests[2].words[5] = 0x78000001; },
+       Code::ControlIdMismatch},
+      {"inclusion-proof word of all ones", [](auto& r) { r.control_inclusion_proof.digests[7].words[0] = ~0u; },
+       Code::ControlIdMismatch},
       {"verifier parameters", [](auto& r) { r.verifier_parameters.words[7] ^= 1; }, Code::VerifierParametersDiffer},
       {"hash suite", [](auto& r) { r.hashfn = "sha-512"; }, Code::HashSuiteInvalid},
       {"seal cut short", [](auto& r) { r.seal.pop_back(); }, Code::InvalidReceiptFormat},
@@ -160,9 +165,17 @@ TEST(SuccinctSealTest, ControlRootFoldsWithTheReceiptsSuite) {
   SuccinctReceipt<Unknown> r{{}, testing::digest_of_byte(4), MaybePruned<Unknown>::from_digest(Digest{}), "sha-256",
                              Digest{}, testing::proof()};
   const HashSuite sha = *hash_suite_by_name("sha-256");
-  EXPECT_EQ(control_root(r).value(), fold_merkle_proof(r.control_inclusion_proof, r.control_id, *sha.hashfn));
+  EXPECT_EQ(control_root(r).value(),
+            fold_merkle_proof(r.control_inclusion_proof, r.control_id, *sha.hashfn).value());
   r.hashfn = "md5";
   EXPECT_EQ(control_root(r).error().message(), "unsupported hash function: md5");
+  // Under "poseidon2" a word of p or more in the id or in a proof digest is refused.
+  r.hashfn = "poseidon2";
+  r.control_id.words[0] = 0x78000001;
+  EXPECT_EQ(control_root(r).error().message(), "merkle proof leaf is not a canonical digest");
+  r.control_id.words[0] = 0x78000000;
+  r.control_inclusion_proof.digests.back().words[7] = 0x78000001;
+  EXPECT_EQ(control_root(r).error().message(), "merkle proof digest is not canonical");
 }
 
 }  // namespace

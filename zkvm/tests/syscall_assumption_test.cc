@@ -188,6 +188,15 @@ TEST(SyscallVerify, SuccinctReceiptMatchesItsControlRoot) {
     return AssumptionReceipt{InnerReceipt<Unknown>{bad}};
   }();
   EXPECT_EQ(h.call(nr::VERIFY_INTEGRITY).error().message(), "unsupported hash function: nope");
+
+  // A proof digest that "poseidon2" cannot hash (a word of p or more) is an error, not a stop.
+  h.env().assumptions.borrow_mut()->back() = [&] {
+    SuccinctReceipt<Unknown> bad = s;
+    bad.hashfn = "poseidon2";
+    bad.control_inclusion_proof.digests[0].words[3] = 0x78000001;
+    return AssumptionReceipt{InnerReceipt<Unknown>{bad}};
+  }();
+  EXPECT_EQ(h.call(nr::VERIFY_INTEGRITY).error().message(), "merkle proof digest is not canonical");
 }
 
 }  // namespace

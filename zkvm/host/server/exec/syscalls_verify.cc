@@ -2,8 +2,8 @@
 #include <string>
 
 #include "circuit-rv32im/execute/memory_map.h"
-#include "zkp/core/hash/hash_suite.h"
 #include "zkvm/receipt/receipt_verify.h"
+#include "zkvm/receipt/succinct_seal_check.h"
 #include "zkvm/host/server/exec/syscall_state.h"
 
 namespace ornix {
@@ -20,19 +20,6 @@ Result<Assumption> load_assumption(SyscallContext& ctx) {
                     Digest::from_bytes(std::span<const uint8_t, 32>(bytes.data() + 32, 32))};
 }
 
-// The root that a succinct receipt's control id and inclusion proof lead to.
-Result<Digest> control_root_of(const SuccinctReceipt<Unknown>& r) {
-  std::optional<HashSuite> suite = hash_suite_by_name(r.hashfn);
-  if (!suite) return Error("unsupported hash function: " + r.hashfn);
-  Digest cur = r.control_id;
-  uint32_t bits = r.control_inclusion_proof.index;
-  for (const Digest& sibling : r.control_inclusion_proof.digests) {
-    cur = (bits & 1) ? suite->hashfn->hash_pair(sibling, cur) : suite->hashfn->hash_pair(cur, sibling);
-    bits >>= 1;
-  }
-  return cur;
-}
-
 // Whether the entry backs the assumption (claim c under control root r).
 Result<bool> backs(const AssumptionReceipt& entry, const Assumption& a) {
   if (const auto* unresolved = std::get_if<Assumption>(&entry.entry)) {
@@ -46,7 +33,7 @@ Result<bool> backs(const AssumptionReceipt& entry, const Assumption& a) {
   if (claim.value() != a.claim) return false;
   if (a.control_root == Digest::zero()) return true;
   if (const auto* succinct = std::get_if<SuccinctReceipt<Unknown>>(&inner.kind)) {
-    ORNIX_ASSIGN_OR_RETURN(Digest root, control_root_of(*succinct));
+    ORNIX_ASSIGN_OR_RETURN(Digest root, control_root(*succinct));
     return root == a.control_root;
   }
   return false;
