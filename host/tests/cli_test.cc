@@ -18,18 +18,21 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "binfmt/program_binary.h"
+#include "circuit-recursion/circuit/verify_recursion.h"
 #include "zkvm/claim/claim_digest.h"
 #include "zkvm/codec/receipt_bytes.h"
 #include "zkvm/codec/receipt_words.h"
 #include "zkvm/host/client/tests/fake_service.h"
 #include "zkvm/host/client/prove/local_prover.h"
 #include "zkvm/receipt/receipt_verify.h"
+#include "zkvm/receipt/verifier_context.h"
 #include "zkvm/receipt/segment_claim.h"
 #include "zkvm/tests/local_prove_fixture.h"
 
@@ -425,6 +428,18 @@ TEST_F(HostCli, ProveFile) {
        {"PROVE FAILED: ", "the target exists and is not a regular file"}, {}, false, {20}},
       {"output-through-link", {"prove-file", "{input}", "{dir}/link.receipt"}, {kDev}, 0,
        with(report("prove-file {input}", 23, "{hgood}"), {"receipt_written: {dir}/link.receipt"})},
+      // A target that is the input itself, or a file this user may not write, is refused
+      // before the proof starts: no report, and both files keep their content.
+      {"receipt-is-the-input", {"prove-file", "{dir}/in.txt", "{dir}/in.txt"}, {kDev}, 1, {},
+       {"write receipt refused: the target is the input file"}},
+      {"receipt-is-the-input-through-a-link", {"prove-file", "{dir}/in.txt", "{dir}/link.txt"}, {kDev}, 1, {},
+       {"write receipt refused: the target is the input file"}},
+      {"receipt-is-read-only", {"prove-file", "{input}", "{dir}/read-only.receipt"}, {kDev}, 1, {},
+       {"write receipt refused: the target is not writable"}},
+      {"profile-is-the-input", {"prove-file", "{dir}/in.txt", "{dir}/out.receipt"},
+       {kDev, "ORNIX_PPROF_OUT={dir}/in.txt"}, 1, {}, {"write profile refused: the target is the input file"}},
+      {"profile-is-read-only", {}, {kDev, "ORNIX_PPROF_OUT={dir}/read-only.pprof"}, 1, {},
+       {"write profile refused: the target is not writable"}},
       {"output-name-of-255-bytes", {"prove-file", "{input}", "{dir}/" + std::string(255, 'r')}, {kDev}, 0,
        with(report("prove-file {input}", 23, "{hgood}"), {"receipt_written: {dir}/" + std::string(255, 'r')})},
   };
@@ -434,7 +449,26 @@ TEST_F(HostCli, ProveFile) {
   spit(link_dir / "real.receipt", "old");
   fs::permissions(link_dir / "real.receipt", fs::perms(0640));
   fs::create_symlink("real.receipt", link_dir / "link.receipt");
+  for (const char* name : {"receipt-is-the-input", "receipt-is-the-input-through-a-link", "profile-is-the-input"}) {
+    fs::create_directories(root_ / name);
+    spit(root_ / name / "in.txt", "the input\n");
+  }
+  fs::create_symlink("in.txt", root_ / "receipt-is-the-input-through-a-link" / "link.txt");
+  const fs::path read_only[] = {root_ / "receipt-is-read-only" / "read-only.receipt",
+                                root_ / "profile-is-read-only" / "read-only.pprof"};
+  for (const fs::path& f : read_only) {
+    fs::create_directories(f.parent_path());
+    spit(f, "kept");
+    fs::permissions(f, fs::perms(0444));
+  }
   for (const auto& c : cases) check(c);
+  for (const char* name : {"receipt-is-the-input", "receipt-is-the-input-through-a-link", "profile-is-the-input"})
+    EXPECT_EQ(slurp(root_ / name / "in.txt"), "the input\n") << name;
+  EXPECT_FALSE(fs::exists(root_ / "profile-is-the-input" / "out.receipt"));
+  for (const fs::path& f : read_only) {
+    EXPECT_EQ(slurp(f), "kept") << f;
+    EXPECT_EQ(fs::status(f).permissions(), fs::perms(0444)) << f;
+  }
   EXPECT_EQ(slurp(root_ / "empty-input" / "out.receipt").empty(), false);
   EXPECT_TRUE(fs::is_fifo(root_ / "fifo"));
   EXPECT_TRUE(fs::is_symlink(link_dir / "link.receipt"));
@@ -496,6 +530,40 @@ TEST_F(HostCli, VerifyFile) {
        {"journal: " + std::string(64, '0'), "image_id: {id}", "verify: FAIL *"}, {}, {kAcceptWarning}},
   };
   for (const auto& c : cases) check(c);
+}
+
+// A succinct receipt made without any proof: a seal of zeros just long enough to reach the
+// control id check, the id it commits to, and an inclusion proof with a word of p. The proof
+// digest is screened before it is hashed, so the receipt fails as a wrong control id.
+TEST_F(HostCli, CraftedSuccinctReceiptFailsAsControlIdMismatch) {
+  const HashSuite suite = *hash_suite_by_name("poseidon2");
+  std::vector<uint32_t> seal;
+  std::optional<Digest> code_root;
+  for (size_t words = 41; !code_root && words < 4096; words += 8) {
+    seal.assign(words, 0);
+    (void)recursion::verify_recursion_seal(suite, seal, [&](const Digest& root) -> VerifyStatus {
+      code_root = root;
+      return VerificationError::control_id_mismatch(root);
+    });
+  }
+  ASSERT_TRUE(code_root.has_value());
+  const std::vector<uint8_t> journal(128, 0);
+  MerkleProof proof{0, std::vector<Digest>(8, Digest::zero())};
+  proof.digests[3].words[6] = 0x78000001;
+  const SuccinctReceipt<ReceiptClaim> s{
+      seal, *code_root,
+      MaybePruned<ReceiptClaim>::from_digest(digest_of(expected_claim(testing::builtin_guest_image_id(), journal))),
+      "poseidon2", digest_of(*VerifierContext::default_context().succinct_verifier_parameters), proof};
+  Receipt r;
+  r.inner.kind = s;
+  r.journal.bytes = journal;
+  r.metadata.verifier_parameters = inner_verifier_parameters(r.inner);
+  write_receipt(root_ / "crafted-succinct.receipt", r);
+
+  check({"crafted-succinct", {"verify-file", "{root}/crafted-succinct.receipt", std::string(64, '0')}, {}, 2,
+         {"journal: " + std::string(64, '0'), "image_id: {id}",
+          "verify: FAIL control_id mismatch: " + code_root->to_hex()},
+         {}, {"assertion failed"}});
 }
 
 TEST_F(HostCli, ClosedStandardStreams) {
