@@ -15,9 +15,6 @@
 namespace ornix::circuit::keccak {
 
 struct KeccakCircuit {
-  // Equal steps shared in the recorded program: the groups of control states that begin with
-  // the same checks share those terms.
-  static constexpr bool kShareSteps = true;
   // Rows per tile of the templated tile evaluation (eval_tile; the prover's check runs the
   // compiled check program): the step code holds arrays of some hundreds of values, so tiles
   // stay narrow.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "circuit-keccak/prove/keccak_circuit.h"
+#include "zkp/prove/tests/step_program_figures.h"
 
 namespace ornix::circuit::keccak {
 namespace {
@@ -127,8 +128,17 @@ TEST(KeccakConstraintShape, RecordedStepProgram) {
   EXPECT_EQ(StepOp(last.op), StepOp::MixConditional);
   EXPECT_EQ(last.a, 12573u);
   EXPECT_EQ(last.c, 13489u) << "group 11's 916 terms lie between the root and the fold";
-  std::cout << "fp_vars " << p.fp_vars << ", steps " << p.steps.size() << ", last condition fp " << last.b
-            << "\n";
+  // The whole row and the program's ends: the 180 constants, then the one chain start.
+  const ornix::testing::StepProgramFigures want{
+      57203, 43712, 13491, 13490, {180, 0, 3629, 17, 11680, 12089, 16117, 1, 13435, 55}};
+  EXPECT_EQ(ornix::testing::figures_of(p), want);
+  ornix::testing::expect_program_ends(p, {180, {1, 11, 0, 9, 4, 2, 5, 6, 7, 8, 23, 3, 10, 16, 32, 64}, {}, 12573, 282, 13489});
+  std::vector<size_t> global_at;
+  for (size_t i = 0; i < p.steps.size(); ++i)
+    if (StepOp(p.steps[i].op) == StepOp::PushGlobal) global_at.push_back(i);
+  std::vector<size_t> want_at = {195};
+  for (size_t k = 0; k < 16; ++k) want_at.push_back(489 + 3 * k);
+  EXPECT_EQ(global_at, want_at);
   EXPECT_LE(sys.degree(), kMaxConstraintDegree);
 }
 

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "circuit-recursion/circuit/recursion_circuit.h"
+#include "circuit-recursion/circuit/recursion_system.h"
 #include "zkp/prove/constraint_analysis.h"
+#include "zkp/prove/tests/step_program_figures.h"
 
 namespace ornix::recursion {
 namespace {
@@ -99,6 +101,34 @@ TEST(RecursionCircuitTest, TapsAndDegree) {
   EXPECT_EQ(ac.taps(), want);
   EXPECT_EQ(ac.outputs_used(), 32u);
   EXPECT_EQ(ac.mix_used(), 20u);
+}
+
+// The recorded step program's whole row and its ends: every step made once, so the blocks
+// that one chain serves (the same block under several conditions) and the leading terms that
+// sibling chains share are one; the constants first, then the one chain start; every tap read
+// once; the last step folds the digit and selector checks of macro-op rows into the chain.
+TEST(RecursionCircuitTest, StepProgramFigures) {
+  const StepProgram& p = recursion_system().program();
+  const ornix::testing::StepProgramFigures want{12933, 11704, 1229, 1228, {281, 0, 643, 52, 4263, 1319, 5146, 1, 1076, 152}};
+  EXPECT_EQ(ornix::testing::figures_of(p), want);
+  ornix::testing::expect_program_ends(
+      p, {281, {0, 2, 3, 4, 5, 6, 7, 8, 9, 10, 1, Fp::kP - 11, 65536, 16, 32, 64, 128}, {}, 1049, 848, 1227});
+  std::set<uint64_t> taps;
+  std::vector<std::pair<uint64_t, uint64_t>> globals;
+  for (const Step& s : p.steps) {
+    if (StepOp(s.op) == StepOp::PushTap) taps.insert(s.a);
+    if (StepOp(s.op) == StepOp::PushGlobal) globals.push_back({s.a, s.b});
+  }
+  EXPECT_EQ(taps.size(), 643u);
+  // The 32 outputs in order, then the 20 mix values.
+  ASSERT_EQ(globals.size(), 52u);
+  for (uint64_t k = 0; k < 32; ++k) EXPECT_EQ(globals[k], std::make_pair(uint64_t{0}, k));
+  std::set<uint64_t> mix;
+  for (size_t k = 32; k < 52; ++k) {
+    EXPECT_EQ(globals[k].first, 1u);
+    mix.insert(globals[k].second);
+  }
+  EXPECT_EQ(mix.size(), 20u);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "circuit-rv32im/components/mux.h"
+#include "circuit-rv32im/components/poseidon_ext.h"
 #include "circuit-rv32im/components/poseidon_rounds.h"
 #include "circuit-rv32im/components/u32.h"
 
@@ -105,7 +106,7 @@ PoseidonStateStruct<ValOf<X>> zero_state(X& x) {
   const ValOf<X> zero = x.konst(0);
   for (ValOf<X>* f : poseidon_scalars<ValOf<X>>(s)) *f = zero;
   s.sponge.fill(zero);
-  s.extCheck.fill(zero);
+  s.extCheck = ext_konst(x, 0);
   return s;
 }
 

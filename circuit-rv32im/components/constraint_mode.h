@@ -56,6 +56,18 @@ class ConstraintMode {
     block_ = terms_ == before ? std::move(outer) : c_.mix_if(outer, selector, block_);
   }
 
+  // Whole extension values, where the context keeps them (ext_whole of values.h).
+  ExtLanes<Val> ext_whole(const ExtLanes<Val>& lanes)
+    requires requires(C& c) { c.ext_whole(lanes); }
+  {
+    return c_.ext_whole(lanes);
+  }
+  ExtLanes<Val> ext_konst(const std::array<uint32_t, 4>& k)
+    requires requires(C& c) { c.ext_konst(k); }
+  {
+    return c_.ext_konst(k);
+  }
+
   void lookup_count(uint32_t, const Val&, const Val&) {}
   void check_message(const Val&, const char*) {}
   std::array<Fp, 5> memory_txn(Fp) { return {}; }

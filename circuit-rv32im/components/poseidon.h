@@ -120,6 +120,7 @@ PoseidonStateStruct<ValOf<X>> load_arm(X& x, const ValOf<X>& cycle, const Poseid
   for (uint32_t i = 0; i < 8; ++i) g[i] = exec_MemoryGet(x, cycle, prev.inAddr + x.konst(i), sel, l + 39 + 48 * i);
   ExtLanes<V> z;
   for (uint16_t k = 4; k-- > 0;) z[k] = x.global(kAccessCheckPointGlobal + k);
+  z = ext_whole(x, z);
   ExtLanes<V> power = ext_konst(x, 1);
   ExtLanes<V> sum = ext_konst(x, 0);
   for (size_t i = 0; i < 8; ++i) {

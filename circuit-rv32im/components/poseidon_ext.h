@@ -10,9 +10,13 @@
 
 namespace ornix::circuit::rv32im_v2::components {
 
+// The extension constant c0 (one constant where the mode keeps extension values whole).
 template <class X>
 ExtLanes<ValOf<X>> ext_konst(X& x, uint32_t c0) {
-  return {x.konst(c0), x.konst(0), x.konst(0), x.konst(0)};
+  if constexpr (requires { x.ext_konst(std::array<uint32_t, 4>{}); })
+    return x.ext_konst(std::array<uint32_t, 4>{c0, 0, 0, 0});
+  else
+    return {x.konst(c0), x.konst(0), x.konst(0), x.konst(0)};
 }
 
 template <class V>

@@ -33,7 +33,7 @@ ExtLanes<ValOf<X>> exec_NondetExtReg(X& x, const ExtLanes<Fp>& value, Layout l) 
   }
   ExtLanes<ValOf<X>> r;
   for (uint16_t i = 0; i < 4; ++i) r[i] = x.cell(l[0] + i, 0);
-  return r;
+  return ext_whole(x, r);
 }
 
 // Checked lane by lane in witness mode, as one extension term in constraint mode: cell - value.
@@ -67,7 +67,7 @@ template <class X>
 ExtLanes<ValOf<X>> back_ExtReg(X& x, uint64_t back, Layout l) {
   ExtLanes<ValOf<X>> r;
   for (uint16_t i = 0; i < 4; ++i) r[i] = x.cell(l[0] + i, back);
-  return r;
+  return ext_whole(x, r);
 }
 
 template <class X>

@@ -28,6 +28,18 @@ struct ValU32Struct {
 template <class V>
 using ExtLanes = std::array<V, 4>;
 
+// The lanes as one extension value where the mode keeps extension values whole (the recorded
+// step program: one entry per value, so that a product is one step); otherwise the lanes.
+// Applied where an extension value is made of cells or globals; the lane formulas of the
+// extension helpers hold for either form.
+template <class X>
+ExtLanes<ValOf<X>> ext_whole(X& x, const ExtLanes<ValOf<X>>& lanes) {
+  if constexpr (requires { x.ext_whole(lanes); })
+    return x.ext_whole(lanes);
+  else
+    return lanes;
+}
+
 template <class V>
 ExtLanes<V> ext_sub(const ExtLanes<V>& a, const ExtLanes<V>& b) {
   return {a[0] - b[0], a[1] - b[1], a[2] - b[2], a[3] - b[3]};

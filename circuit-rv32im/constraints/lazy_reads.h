@@ -61,8 +61,24 @@ class LazyReadContext {
     return c_.constrain_ext(m, std::array<typename C::Val, 4>{l[0].get(), l[1].get(), l[2].get(), l[3].get()});
   }
   Mix mix_if(const Mix& outer, const Val& cond, const Mix& inner) { return c_.mix_if(outer, cond.get(), inner); }
+  // Whole extension values, where the context below keeps them: the lanes read from the last
+  // one down, as the packing uses them.
+  std::array<Val, 4> ext_whole(const std::array<Val, 4>& l)
+    requires requires(C& c, std::array<typename C::Val, 4> v) { c.ext_whole(v); }
+  {
+    std::array<typename C::Val, 4> v;
+    for (size_t k = 4; k-- > 0;) v[k] = l[k].get();
+    return wrap(c_.ext_whole(v));
+  }
+  std::array<Val, 4> ext_konst(const std::array<uint32_t, 4>& k)
+    requires requires(C& c) { c.ext_konst(k); }
+  {
+    return wrap(c_.ext_konst(k));
+  }
 
  private:
+  static std::array<Val, 4> wrap(const std::array<typename C::Val, 4>& v) { return {Val(v[0]), Val(v[1]), Val(v[2]), Val(v[3])}; }
+
   C& c_;
 };
 

@@ -20,10 +20,6 @@
 namespace ornix::circuit::rv32im_v2 {
 
 struct Rv32imCircuit {
-  // Equal steps shared in the recorded program: one chain start, and the blocks that begin
-  // with the same checks share those terms.
-  static constexpr bool kShareSteps = true;
-
   static constexpr size_t kOutputCount = 90;
   static constexpr size_t kMixSize = 36;
   static constexpr std::array<size_t, 3> kGroupWidths = {103, 1, 211};  // accum, code, data

@@ -29,17 +29,9 @@
 
 namespace ornix {
 
-// Optional members of a Circuit: `static constexpr bool kShareSteps` (record the step program
-// with equal steps shared, see StepRecorder) and `static constexpr size_t kCheckTile` (rows per
-// tile of eval_tile, the templated tile evaluation; 32 by default). eval_check runs the
-// compiled check program (check_program.h) instead.
-template <typename Circuit>
-constexpr bool circuit_shares_steps() {
-  if constexpr (requires { Circuit::kShareSteps; })
-    return Circuit::kShareSteps;
-  else
-    return false;
-}
+// Optional member of a Circuit: `static constexpr size_t kCheckTile` (rows per tile of
+// eval_tile, the templated tile evaluation; 32 by default). eval_check runs the compiled check
+// program (check_program.h) instead.
 template <typename Circuit>
 constexpr size_t circuit_check_tile() {
   if constexpr (requires { Circuit::kCheckTile; })
@@ -62,8 +54,7 @@ class ConstraintSystem final : public CircuitHal {
     if (degree() > kMaxConstraintDegree)
       fatal("constraint degree " + std::to_string(degree()) + " is above " + std::to_string(kMaxConstraintDegree));
     RecordingContext rc(recorder_, taps_);
-    const uint64_t result = circuit_.constraints(rc).idx;
-    program_ = StepProgram{recorder_.steps(), recorder_.fp_count(), recorder_.mix_count(), result};
+    program_ = recorder_.finish(circuit_.constraints(rc).idx);
     def_ = CircuitDef{circuit_.tag(), circuit_.output_count(), circuit_.mix_size(), &taps_.table(), &program_};
     CheckTape tape;
     TapeContext tc(tape);
@@ -154,7 +145,7 @@ class ConstraintSystem final : public CircuitHal {
   Circuit circuit_;
   AnalysisContext analysis_;
   OwnedTapTable taps_;
-  StepRecorder recorder_{circuit_shares_steps<Circuit>()};
+  StepRecorder recorder_;
   StepProgram program_{};
   CircuitDef def_{};
   CheckProgram check_;

@@ -49,7 +49,7 @@ inline constexpr std::span<const Digest> kAllowedRecursionControlIds = known_ids
 // control root of succinct verification, the control root of Groth16 parameters and of every
 // union assumption.
 inline constexpr std::optional<Digest> kBuiltinRecursionControlRoot =
-    Digest{{0x0216bf04, 0x1fdfb105, 0x20b5b674, 0x3643172e, 0x625d8205, 0x52a85875, 0x175237ef, 0x2e346b7b}};
+    Digest{{0x5a23ca01, 0x44169d84, 0x09c11e0f, 0x35ce00d4, 0x0b473b27, 0x307faece, 0x22c3bb69, 0x139dd6d1}};
 
 // Control id of the recursion program whose seal a Groth16 proof wraps: identity under
 // "poseidon_254".

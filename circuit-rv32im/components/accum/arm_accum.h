@@ -40,6 +40,7 @@ AccumMix<ValOf<X>> read_accum_mix(X& x) {
   for (uint16_t j = 1; j <= 8; ++j) {
     const uint16_t k = j % 8;
     for (uint16_t i = 4; i-- > 0;) m[k][i] = x.mix(static_cast<uint16_t>(4 * k + i));
+    m[k] = ext_whole(x, m[k]);
   }
   return m;
 }

@@ -53,7 +53,7 @@ BigIntAccumStateStruct<ValOf<X>> back_ExtVal3(X& x, uint64_t back, Layout l) {
 template <class X>
 std::array<ExtOf<X>, 17> powers(X& x, const ExtOf<X>& z) {
   std::array<ExtOf<X>, 17> p;
-  p[0] = ext_const(x, 1);
+  p[0] = ext_konst(x, 1);
   p[1] = ext_scale(x.konst(1), z);
   for (size_t k = 2; k <= 16; ++k) p[k] = ext_mul(x, p[k - 1], z);
   return p;
@@ -62,7 +62,7 @@ std::array<ExtOf<X>, 17> powers(X& x, const ExtOf<X>& z) {
 // P(z) = sum digits[i] * z^i.
 template <class X>
 ExtOf<X> chunk_value(X& x, const std::array<ExtOf<X>, 17>& zp, const std::array<ValOf<X>, 16>& digits) {
-  ExtOf<X> p = {digits[0], x.konst(0), x.konst(0), x.konst(0)};
+  ExtOf<X> p = ext_whole(x, {digits[0], x.konst(0), x.konst(0), x.konst(0)});
   for (size_t i = 1; i < 16; ++i) p = ext_add(p, ext_scale(digits[i], zp[i]));
   return p;
 }
@@ -74,8 +74,8 @@ void exec_BigIntAccum(X& x, const BigIntTopStateStruct<ValOf<X>>& top, const Ext
   using namespace bigint_accum_detail;
   using E = ExtOf<X>;
   const std::array<ValOf<X>, 7> bits = exec_OneHot<7>(x, top.polyOp, l + kOneHot);
-  const E zero = ext_const(x, 0);
-  const E one = ext_const(x, 1);
+  const E zero = ext_konst(x, 0);
+  const E one = ext_konst(x, 1);
   // Ops 1..6 start from the previous row's state and the row's chunk value.
   auto op = [&](uint32_t k, auto&& body) {
     return [&, k, body] {
@@ -101,15 +101,15 @@ void exec_BigIntAccum(X& x, const BigIntTopStateStruct<ValOf<X>>& top, const Ext
         E ones = zp[0];
         for (size_t i = 1; i < 16; ++i) ones = ext_add(ones, zp[i]);
         const E p = chunk_value(x, zp, top.digits);
-        const E carry = ext_scale(x.konst(16384), ext_sub(p, ext_scale(x.konst(128), ones)));
+        const E carry = ext_scale_konst(x, 16384, ext_sub(p, ext_scale_konst(x, 128, ones)));
         exec_BigIntAccumState(x, ext_add(prev.poly, carry), prev.factor, prev.sum, out);
       }),
       op(5, [&](const auto& prev, const auto& zp, const E&, Layout out) {
         const E p = chunk_value(x, zp, top.digits);
-        exec_BigIntAccumState(x, ext_add(prev.poly, ext_scale(x.konst(256), p)), prev.factor, prev.sum, out);
+        exec_BigIntAccumState(x, ext_add(prev.poly, ext_scale_konst(x, 256, p)), prev.factor, prev.sum, out);
       }),
       op(6, [&](const auto& prev, const auto&, const E& pp, Layout out) {
-        const E z_minus = ext_add_base(z, x.konst(0) - x.konst(256));
+        const E z_minus = ext_sub(z, ext_konst(x, 256));
         x.eqz_ext(ext_add(prev.sum, ext_mul(x, pp, z_minus)), kBigIntPolyOpEqzLoc);
         exec_BigIntAccumState(x, zero, one, zero, out);
       }));

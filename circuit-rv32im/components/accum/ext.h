@@ -12,15 +12,21 @@ namespace ornix::circuit::rv32im_v2::components {
 template <class X>
 using ExtOf = ExtLanes<ValOf<X>>;
 
-template <class X>
-ExtOf<X> ext_const(X& x, uint32_t c0) {
-  return {x.konst(c0), x.konst(0), x.konst(0), x.konst(0)};
-}
 
 // A base value times an extension value: every lane times v.
 template <class V>
 ExtLanes<V> ext_scale(const V& v, const ExtLanes<V>& a) {
   return {v * a[0], v * a[1], v * a[2], v * a[3]};
+}
+
+// The constant c times an extension value: one extension product where the mode keeps
+// extension values whole, else every lane times c.
+template <class X>
+ExtOf<X> ext_scale_konst(X& x, uint32_t c, const ExtOf<X>& a) {
+  if constexpr (requires { x.ext_konst(std::array<uint32_t, 4>{}); })
+    return ext_mul(x, ext_konst(x, c), a);
+  else
+    return ext_scale(x.konst(c), a);
 }
 
 // Adds the base value v to lane 0.
