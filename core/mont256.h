@@ -156,6 +156,8 @@ class Mont256 {
   constexpr bool operator==(const Mont256&) const = default;
 
   constexpr const Limbs& mont_limbs() const { return m_; }
+  // The element whose Montgomery form is `m`, which must lie below the modulus.
+  static constexpr Mont256 from_mont_limbs(const Limbs& m) { return from_mont(m); }
 
  private:
   static constexpr uint64_t kInv = mont256::neg_inverse(kModulus[0]);

@@ -10,6 +10,7 @@
 
 #include "common/fatal.h"
 #include "zkp/core/hash/poseidon2.h"
+#include "zkp/core/hash/poseidon254.h"
 #include "zkp/hal/hal_checks.h"
 #include "zkp/hal/parallel.h"
 
@@ -34,7 +35,13 @@ constexpr size_t kParallelScatter = size_t{1} << 16;
 
 CpuHal::CpuHal(HashSuite suite) : suite_(std::move(suite)) {
   if (!suite_.hashfn) fatal("CpuHal: the hash suite has no hash function");
-  poseidon2_ = dynamic_cast<const Poseidon2HashFn*>(suite_.hashfn.get());
+  if (dynamic_cast<const Poseidon2HashFn*>(suite_.hashfn.get()) != nullptr) {
+    batch_rows_ = &poseidon2_hash_rows;
+    batch_pairs_ = &poseidon2_hash_pairs;
+  } else if (dynamic_cast<const Poseidon254HashFn*>(suite_.hashfn.get()) != nullptr) {
+    batch_rows_ = &poseidon254_hash_rows;
+    batch_pairs_ = &poseidon254_hash_pairs;
+  }
 }
 
 CpuBuffer<Fp> CpuHal::new_elem_buffer(const char* name, size_t n) {

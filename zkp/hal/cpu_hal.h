@@ -52,8 +52,10 @@ class CpuHal final : public Hal {
 
  private:
   HashSuite suite_;
-  // Set when the suite is "poseidon2": its batched row and pair kernels are used.
-  const Poseidon2HashFn* poseidon2_ = nullptr;
+  // The suite's batched row and pair kernels, when it has them ("poseidon2", "poseidon_254");
+  // null otherwise, and each row or pair goes through the suite's hash function.
+  void (*batch_rows_)(const Fp* matrix, size_t col_stride, size_t rows, size_t cols, Digest* out) = nullptr;
+  void (*batch_pairs_)(const Digest* in, size_t n, Digest* out) = nullptr;
 };
 
 }  // namespace ornix

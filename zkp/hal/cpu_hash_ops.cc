@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "zkp/core/hash/poseidon2.h"
 #include "zkp/hal/cpu_hal.h"
 #include "zkp/hal/hal_checks.h"
 #include "zkp/hal/parallel.h"
@@ -17,7 +16,7 @@ using hal_detail::parallel_ranges;
 
 namespace {
 
-// Rows hashed by one task: enough to fill the eight lanes of the batched kernel many times.
+// Rows hashed by one task: enough to fill the lanes of a batched kernel many times.
 constexpr size_t kRowGrain = 64;
 
 }  // namespace
@@ -30,9 +29,9 @@ void CpuHal::hash_rows(const CpuBuffer<Digest>& output, const CpuBuffer<Fp>& mat
   auto mat = matrix.read_slice();
   Digest* o = out.data();
   const Fp* m = mat.data();
-  if (poseidon2_ != nullptr) {
+  if (batch_rows_ != nullptr) {
     parallel_ranges(rows, kRowGrain, [&](size_t b, size_t e) {
-      poseidon2_hash_rows(m + b, rows, e - b, columns, o + b);
+      batch_rows_(m + b, rows, e - b, columns, o + b);
     });
     return;
   }
@@ -58,7 +57,7 @@ void CpuHal::hash_row_subtrees(const CpuBuffer<Digest>& output, const CpuBuffer<
   auto mat = matrix.read_slice();
   Digest* o = out.data();
   const Fp* m = mat.data();
-  if (poseidon2_ != nullptr) {
+  if (batch_rows_ != nullptr) {
     // Each task hashes its rows into a small local block and folds them there: the layers
     // below the output never reach memory.
     const size_t grain = kRowGrain / span;  // output nodes per local block
@@ -68,12 +67,12 @@ void CpuHal::hash_row_subtrees(const CpuBuffer<Digest>& output, const CpuBuffer<
       for (size_t p = b; p < e; p += grain) {
         const size_t n = std::min(grain, e - p);
         size_t width = n * span;
-        poseidon2_hash_rows(m + p * span, rows, width, columns, layer);
+        batch_rows_(m + p * span, rows, width, columns, layer);
         for (; width > 2 * n; width /= 2) {
-          poseidon2_hash_pairs(layer, width / 2, above);
+          batch_pairs_(layer, width / 2, above);
           std::copy(above, above + width / 2, layer);
         }
-        poseidon2_hash_pairs(layer, n, o + p);
+        batch_pairs_(layer, n, o + p);
       }
     });
     return;
@@ -102,11 +101,11 @@ void CpuHal::hash_fold(const CpuBuffer<Digest>& io, size_t input_size, size_t ou
   SharedView<Digest> in = view.narrow(input_size, input_size);
   // The batched kernel needs disjoint regions and every input present; anything else takes
   // the element-wise path, whose bounds checks report the fault.
-  bool batched = poseidon2_ != nullptr && 2 * output_size <= in.size() &&
+  bool batched = batch_pairs_ != nullptr && 2 * output_size <= in.size() &&
                  (output_size + output_size <= input_size || input_size + input_size <= output_size);
   if (batched) {
     parallel_ranges(output_size, kRowGrain, [&](size_t b, size_t e) {
-      poseidon2_hash_pairs(in.data() + 2 * b, e - b, out.data() + b);
+      batch_pairs_(in.data() + 2 * b, e - b, out.data() + b);
     });
     return;
   }

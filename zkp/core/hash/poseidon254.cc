@@ -1,30 +1,38 @@
 #include "zkp/core/hash/poseidon254.h"
 
+#include <array>
+
+#include "zkp/core/hash/poseidon254_kernels.h"
+
 namespace ornix {
-namespace {
+namespace poseidon254_detail {
 
-// x^8 by three squarings.
-inline Bn254Fr sbox(const Bn254Fr& x) { return x.square().square().square(); }
-
-}  // namespace
-
-void poseidon254_permute(Poseidon254State& s) {
-  const Poseidon254Constants& k = poseidon254_constants();
-  for (size_t r = 0; r < kPoseidon254Rounds; ++r) {
-    s[0] += k.round[3 * r];
-    s[1] += k.round[3 * r + 1];
-    s[2] += k.round[3 * r + 2];
-    const bool full = r < kPoseidon254FullHalf || r >= kPoseidon254Rounds - kPoseidon254FullHalf;
-    s[0] = sbox(s[0]);
-    if (full) {
-      s[1] = sbox(s[1]);
-      s[2] = sbox(s[2]);
-    }
-    const auto& m = k.matrix;
-    const Poseidon254State in = s;
-    for (size_t row = 0; row < 3; ++row)
-      s[row] = m[3 * row] * in[0] + m[3 * row + 1] * in[1] + m[3 * row + 2] * in[2];
-  }
+std::span<const Kernels> kernel_flavours() {
+  static const std::array<Kernels, 2> flavours = {adx_kernels(), portable_kernels()};
+  return flavours;
 }
+
+const Kernels& chosen_kernels() {
+  static const Kernels& chosen = []() -> const Kernels& {
+    for (const Kernels& k : kernel_flavours())
+      if (k.supported) return k;
+    return kernel_flavours().back();
+  }();
+  return chosen;
+}
+
+}  // namespace poseidon254_detail
+
+using poseidon254_detail::chosen_kernels;
+
+void poseidon254_permute(Poseidon254State& s) { chosen_kernels().permute(s); }
+
+void poseidon254_hash_rows(const Fp* matrix, size_t col_stride, size_t rows, size_t cols, Digest* out) {
+  chosen_kernels().hash_rows(matrix, col_stride, rows, cols, out);
+}
+
+void poseidon254_hash_pairs(const Digest* in, size_t n, Digest* out) { chosen_kernels().hash_pairs(in, n, out); }
+
+const char* poseidon254_kernel_name() { return chosen_kernels().name; }
 
 }  // namespace ornix

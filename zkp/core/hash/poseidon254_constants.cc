@@ -1,6 +1,7 @@
 // The "poseidon_254" constants. The round constants are derived with the Grain LFSR procedure
 // of the Poseidon paper for a prime field, S-box x^alpha, n = 254, t = 3, R_F = 8, R_P = 42;
 // the MDS matrix is the fixed one below.
+#include <array>
 #include <string_view>
 
 #include "common/fatal.h"
@@ -63,6 +64,50 @@ class GrainLfsr {
   size_t head_ = 0;
 };
 
+using Matrix3 = std::array<Bn254Fr, 9>;  // row by row
+
+Matrix3 times(const Matrix3& x, const Matrix3& y) {
+  Matrix3 out{};
+  for (size_t i = 0; i < 3; ++i)
+    for (size_t j = 0; j < 3; ++j)
+      for (size_t k = 0; k < 3; ++k) out[3 * i + j] += x[3 * i + k] * y[3 * k + j];
+  return out;
+}
+
+// A partial round is x -> M S(x + c) with the S-box S on s0 only. The parts of c on s1 and s2
+// pass S unchanged, so M (0, c1, c2) joins the next round's constants. Then, from the last
+// partial round back, its matrix A (M at first) is split as A = A'' A' with
+// A' = diag(1, B), B the lower right 2x2 block of A, and A'' = [[a, v], [w, I]]: A' fixes s0,
+// so it commutes with S and with adding a constant to s0, and A' M becomes the matrix of the
+// round before.
+void derive_sparse_form(Poseidon254Constants& c) {
+  const Matrix3& m = c.matrix;
+  std::array<Bn254Fr, 3> carried{};
+  for (size_t i = 0; i < kPoseidon254Partial; ++i) {
+    const size_t r = kPoseidon254FullHalf + i;
+    const Bn254Fr c1 = c.round[3 * r + 1] + carried[1], c2 = c.round[3 * r + 2] + carried[2];
+    c.partial_round[i] = c.round[3 * r] + carried[0];
+    for (size_t k = 0; k < 3; ++k) carried[k] = m[3 * k + 1] * c1 + m[3 * k + 2] * c2;
+  }
+  const size_t after = kPoseidon254FullHalf + kPoseidon254Partial;
+  for (size_t k = 0; k < 3; ++k) c.round_after_partial[k] = c.round[3 * after + k] + carried[k];
+
+  Matrix3 a = m;
+  for (size_t i = kPoseidon254Partial; i-- > 0;) {
+    const Bn254Fr det = a[4] * a[8] - a[5] * a[7];
+    if (det.is_zero()) fatal("poseidon_254: a partial round's matrix has no sparse form");
+    const Bn254Fr inv = det.inv();
+    // (v1, v2) = (a1, a2) B^-1 with B^-1 = [[a8, -a5], [-a7, a4]] / det.
+    c.sparse[i] = Poseidon254Sparse{a[0], (a[1] * a[8] - a[2] * a[7]) * inv, (a[2] * a[4] - a[1] * a[5]) * inv,
+                                    a[3], a[6]};
+    const Matrix3 fixing_s0 = {Bn254Fr::one(), Bn254Fr::zero(), Bn254Fr::zero(),
+                               Bn254Fr::zero(), a[4],           a[5],
+                               Bn254Fr::zero(), a[7],           a[8]};
+    a = times(fixing_s0, m);
+  }
+  c.matrix_before_partial = a;
+}
+
 Poseidon254Constants build() {
   Poseidon254Constants c;
   GrainLfsr grain(/*field=*/1, /*sbox=*/0, /*n=*/254, /*t=*/3,
@@ -84,6 +129,7 @@ Poseidon254Constants build() {
     if (!x) fatal("poseidon_254: a matrix constant does not parse");
     c.matrix[i] = *x;
   }
+  derive_sparse_form(c);
   return c;
 }
 

@@ -1,43 +1,9 @@
 // The "poseidon_254" hash function and its Fiat-Shamir generator.
-#include <algorithm>
-
 #include "common/fatal.h"
 #include "zkp/core/hash/poseidon254.h"
 
 namespace ornix {
 namespace {
-
-constexpr size_t kDigitsPerChunk = 8;  // p^8 < 2^248 < r
-
-// Absorbs chunks of eight field elements alternately into s1 and s2, permuting after each
-// complete pair of chunks and once more at the end for anything added since.
-template <typename Visit>
-Digest hash_elements(size_t count, Visit&& canonical_at) {
-  Poseidon254State s{};
-  if (count == 0) return poseidon254_digest(s[0]);
-  const Bn254Fr base = Bn254Fr::from_u64(Fp::kP);
-  size_t target = 1;
-  bool pending = false;
-  for (size_t start = 0; start < count; start += kDigitsPerChunk) {
-    const size_t len = std::min(kDigitsPerChunk, count - start);
-    Bn254Fr chunk;  // Horner from the last digit: d0 + d1 p + ... + d7 p^7
-    for (size_t i = len; i-- > 0;) chunk = chunk * base + Bn254Fr::from_u64(canonical_at(start + i));
-    s[target] += chunk;
-    pending = true;
-    if (len < kDigitsPerChunk) break;
-    if (target == 1) {
-      target = 2;
-    } else {
-      poseidon254_permute(s);
-      s[1] = Bn254Fr::zero();
-      s[2] = Bn254Fr::zero();
-      target = 1;
-      pending = false;
-    }
-  }
-  if (pending) poseidon254_permute(s);
-  return poseidon254_digest(s[0]);
-}
 
 // Takes s2 and permutes, as every draw does.
 Bn254Fr::Limbs draw(Poseidon254State& s) {
@@ -60,18 +26,24 @@ Bn254Fr poseidon254_digest_to_elem(const Digest& d) {
 }
 
 Digest Poseidon254HashFn::hash_pair(const Digest& a, const Digest& b) const {
-  Poseidon254State s = {Bn254Fr::zero(), poseidon254_digest_to_elem(a),
-                        poseidon254_digest_to_elem(b)};
-  poseidon254_permute(s);
-  return poseidon254_digest(s[0]);
+  const Digest pair[2] = {a, b};
+  Digest out;
+  poseidon254_hash_pairs(pair, 1, &out);
+  return out;
 }
 
+// A slice is a matrix of one row.
 Digest Poseidon254HashFn::hash_elem_slice(std::span<const Fp> elems) const {
-  return hash_elements(elems.size(), [&](size_t i) { return elems[i].as_u32(); });
+  Digest out;
+  poseidon254_hash_rows(elems.data(), 1, 1, elems.size(), &out);
+  return out;
 }
 
 Digest Poseidon254HashFn::hash_ext_elem_slice(std::span<const FpExt> elems) const {
-  return hash_elements(4 * elems.size(), [&](size_t i) { return elems[i / 4][i % 4].as_u32(); });
+  static_assert(sizeof(FpExt) == 4 * sizeof(Fp));
+  Digest out;
+  poseidon254_hash_rows(reinterpret_cast<const Fp*>(elems.data()), 1, 1, 4 * elems.size(), &out);
+  return out;
 }
 
 bool Poseidon254HashFn::digest_is_canonical(const Digest& d) const {

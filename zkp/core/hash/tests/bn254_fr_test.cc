@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+
+#include "core/mont256_adx.h"
 
 namespace ornix {
 namespace {
@@ -66,6 +69,29 @@ TEST(Bn254FrTest, ByteFormAndCanonicalBound) {
   EXPECT_EQ(Bn254Fr::from_u64(0xFFFFFFFFFFFFFFFFULL).canonical(),
             (Bn254Fr::Limbs{0xFFFFFFFFFFFFFFFFULL, 0, 0, 0}));
 }
+
+#if defined(__x86_64__)
+// The mulx/adx product and squaring against the portable product, on edge values (zero, one,
+// r - 1, r - 2, large powers of two) and on pseudo-random elements.
+TEST(Bn254FrTest, AdxProductAndSquareMatchThePortableProduct) {
+  if (!__builtin_cpu_supports("bmi2") || !__builtin_cpu_supports("adx")) GTEST_SKIP() << "no BMI2/ADX";
+  const Bn254Fr r1 = dec(kRMinusOne);
+  std::vector<Bn254Fr> xs = {Bn254Fr::zero(), Bn254Fr::one(), r1, r1 - Bn254Fr::one(),
+                             Bn254Fr::from_u64(~uint64_t(0)), dec("7237005577332262213973186563042994240829374041602535252466099000494570602496")};
+  uint64_t seed = 254;
+  while (xs.size() < 200) {
+    Bn254Fr::Limbs v{};
+    for (auto& limb : v) limb = (seed = seed * 6364136223846793005ULL + 1442695040888963407ULL);
+    v[3] >>= 2;
+    if (auto x = Bn254Fr::from_canonical(v)) xs.push_back(*x);
+  }
+  for (const Bn254Fr& a : xs) {
+    ASSERT_EQ(mont256_adx::square<Bn254FrParams>(a.mont_limbs()), (a * a).mont_limbs());
+    for (size_t j = 0; j < xs.size(); j += 7)
+      ASSERT_EQ(mont256_adx::mul<Bn254FrParams>(a.mont_limbs(), xs[j].mont_limbs()), (a * xs[j]).mont_limbs());
+  }
+}
+#endif
 
 }  // namespace
 }  // namespace ornix

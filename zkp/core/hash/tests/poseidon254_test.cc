@@ -4,8 +4,13 @@
 
 #include <vector>
 
+#include "zkp/core/hash/poseidon254_kernels.h"
+
 namespace ornix {
 namespace {
+
+using poseidon254_detail::Kernels;
+using poseidon254_detail::kernel_flavours;
 
 Bn254Fr dec(const char* s) {
   auto x = Bn254Fr::from_decimal(s);
@@ -40,6 +45,94 @@ TEST(Poseidon254Test, PermutationKnownAnswers) {
   EXPECT_EQ(s[0], dec("7317895419608025492186758349089113271830338348585782803192893314331025317447"));
   EXPECT_EQ(s[1], dec("21588572264118735315900867913183659502151817350937074185078441864844040179025"));
   EXPECT_EQ(s[2], dec("8850647064771127194103446621617672153010505801140266220610192604379893901676"));
+}
+
+// The permutation round by round as it is defined: constants on all three elements, the S-box
+// on all three in full rounds and on s0 in partial ones, then the dense matrix.
+void reference_permute(Poseidon254State& s) {
+  const Poseidon254Constants& k = poseidon254_constants();
+  auto sbox = [](const Bn254Fr& x) { return x.square().square().square(); };
+  for (size_t r = 0; r < kPoseidon254Rounds; ++r) {
+    for (size_t j = 0; j < 3; ++j) s[j] += k.round[3 * r + j];
+    const bool full = r < kPoseidon254FullHalf || r >= kPoseidon254Rounds - kPoseidon254FullHalf;
+    for (size_t j = 0; j < (full ? 3 : 1); ++j) s[j] = sbox(s[j]);
+    const Poseidon254State in = s;
+    for (size_t row = 0; row < 3; ++row)
+      s[row] = k.matrix[3 * row] * in[0] + k.matrix[3 * row + 1] * in[1] + k.matrix[3 * row + 2] * in[2];
+  }
+}
+
+Bn254Fr random_elem(uint64_t& seed) {
+  for (;;) {
+    Bn254Fr::Limbs v{};
+    for (auto& limb : v) limb = (seed = seed * 6364136223846793005ULL + 1442695040888963407ULL);
+    v[3] >>= 2;
+    if (auto x = Bn254Fr::from_canonical(v)) return *x;
+  }
+}
+
+TEST(Poseidon254Test, ReferenceRoundsGiveTheKnownAnswers) {
+  Poseidon254State s = {Bn254Fr::from_u64(1), Bn254Fr::from_u64(2), Bn254Fr::from_u64(3)};
+  reference_permute(s);
+  EXPECT_EQ(s[0], dec("7317895419608025492186758349089113271830338348585782803192893314331025317447"));
+  EXPECT_EQ(s[2], dec("8850647064771127194103446621617672153010505801140266220610192604379893901676"));
+}
+
+// Every flavour's sparse-form permutation against the reference, on random states and on
+// states with elements at the field's edges.
+TEST(Poseidon254Test, EveryFlavourMatchesTheReferenceRounds) {
+  const Bn254Fr top = -Bn254Fr::one();
+  std::vector<Poseidon254State> states = {{}, {top, top, top}, {Bn254Fr::one(), Bn254Fr::zero(), top}};
+  uint64_t seed = 38;
+  for (int i = 0; i < 64; ++i) states.push_back({random_elem(seed), random_elem(seed), random_elem(seed)});
+  for (const Kernels& k : kernel_flavours()) {
+    if (!k.supported) continue;
+    for (const Poseidon254State& start : states) {
+      Poseidon254State want = start, got = start;
+      reference_permute(want);
+      k.permute(got);
+      ASSERT_EQ(got, want) << k.name;
+    }
+  }
+}
+
+// Batched rows (lane groups and a tail) and pairs of every flavour equal the one-row hash of
+// each row and hash_pair of each pair.
+TEST(Poseidon254Test, EveryFlavourHashesRowsAndPairsAsOneAtATime) {
+  const Poseidon254HashFn h;
+  const size_t rows = 11;
+  uint64_t seed = 7;
+  for (size_t cols : {0, 1, 8, 16, 23}) {
+    std::vector<Fp> matrix(rows * cols);
+    for (Fp& x : matrix) x = Fp(static_cast<uint32_t>((seed = seed * 6364136223846793005ULL + 1) >> 33) % Fp::kP);
+    std::vector<Digest> want(rows);
+    for (size_t r = 0; r < rows; ++r) {
+      std::vector<Fp> row(cols);
+      for (size_t c = 0; c < cols; ++c) row[c] = matrix[c * rows + r];
+      want[r] = h.hash_elem_slice(row);
+    }
+    for (const Kernels& k : kernel_flavours()) {
+      if (!k.supported) continue;
+      std::vector<Digest> got(rows);
+      k.hash_rows(matrix.data(), rows, rows, cols, got.data());
+      EXPECT_EQ(got, want) << k.name << " " << cols;
+    }
+  }
+  std::vector<Digest> pairs;
+  for (int i = 0; i < 14; ++i) pairs.push_back(poseidon254_digest(random_elem(seed)));
+  for (const Kernels& k : kernel_flavours()) {
+    if (!k.supported) continue;
+    std::vector<Digest> got(7);
+    k.hash_pairs(pairs.data(), 7, got.data());
+    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(got[i], h.hash_pair(pairs[2 * i], pairs[2 * i + 1])) << k.name << " " << i;
+  }
+}
+
+TEST(Poseidon254Test, PortableFlavourIsLastAndSupported) {
+  auto flavours = kernel_flavours();
+  ASSERT_FALSE(flavours.empty());
+  EXPECT_STREQ(flavours.back().name, "portable");
+  EXPECT_TRUE(flavours.back().supported);
 }
 
 TEST(Poseidon254HashFnTest, ElemSliceKnownAnswers) {
