@@ -1,5 +1,5 @@
-// Row hashing and the Merkle layer fold, with the batched Poseidon2 kernels and through the
-// generic hash-function interface.
+// Row hashing and the Merkle layer fold, with the batched Poseidon2 and Poseidon kernels and
+// through the generic hash-function interface.
 #include <atomic>
 #include <mutex>
 
@@ -95,7 +95,7 @@ TEST_P(HashOps, HashRowsSizeMismatchIsFatal) {
               ExitedWithCode(101), HasSubstr("divide by zero"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Suites, HashOps, ::testing::Values("poseidon2", "sha-256"));
+INSTANTIATE_TEST_SUITE_P(Suites, HashOps, ::testing::Values("poseidon2", "sha-256", "poseidon_254"));
 
 // Records the pairs it is asked to hash.
 class CountingHash final : public HashFn {
