@@ -72,7 +72,8 @@ void BM_Bn254FrSquare(benchmark::State& state) {
 }
 BENCHMARK(BM_Bn254FrSquare)->ArgsProduct({{kPortable, kAdx}, {0, 1}})->ArgNames({"adx", "latency"});
 
-// The kernel flavour numbered `index` (0 adx, 1 portable), or null with the benchmark skipped.
+// The kernel flavour numbered `index` (0 AVX-512 IFMA, 1 adx, 2 portable), or null with the
+// benchmark skipped.
 const poseidon254_detail::Kernels* flavour(benchmark::State& state, int64_t index) {
   const auto& k = poseidon254_detail::kernel_flavours()[index];
   if (!k.supported) {
@@ -94,7 +95,7 @@ void BM_Poseidon254Permute(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Poseidon254Permute)->Arg(0)->Arg(1);
+BENCHMARK(BM_Poseidon254Permute)->DenseRange(0, 2);
 
 // Row hashes of a column-major 256 x 64 matrix (four permutations a row), rows side by side.
 void BM_Poseidon254HashRows64(benchmark::State& state) {
@@ -111,7 +112,7 @@ void BM_Poseidon254HashRows64(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * rows);
 }
-BENCHMARK(BM_Poseidon254HashRows64)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Poseidon254HashRows64)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace ornix

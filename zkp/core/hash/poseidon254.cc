@@ -8,7 +8,7 @@ namespace ornix {
 namespace poseidon254_detail {
 
 std::span<const Kernels> kernel_flavours() {
-  static const std::array<Kernels, 2> flavours = {adx_kernels(), portable_kernels()};
+  static const std::array<Kernels, 3> flavours = {avx512ifma_kernels(), adx_kernels(), portable_kernels()};
   return flavours;
 }
 

@@ -54,7 +54,8 @@ void poseidon254_hash_rows(const Fp* matrix, size_t col_stride, size_t rows, siz
 // out[i] = hash_pair(in[2i], in[2i + 1]) for i below n; the ranges must not overlap. A digest
 // not below r stops the process, as hash_pair does.
 void poseidon254_hash_pairs(const Digest* in, size_t n, Digest* out);
-// The flavour of the permutation kernels this processor runs ("adx" or "portable").
+// The flavour of the permutation kernels this processor runs ("avx512ifma", "adx" or
+// "portable").
 const char* poseidon254_kernel_name();
 
 class Poseidon254HashFn final : public HashFn {

@@ -1,5 +1,5 @@
-// Internal to the hash library: the "poseidon_254" kernel flavours, a portable one and one
-// built for mulx/adcx/adox, chosen once at run time.
+// Internal to the hash library: the "poseidon_254" kernel flavours (AVX-512 IFMA, eight states
+// at a time; scalar on mulx/adcx/adox; portable scalar), chosen once at run time.
 #pragma once
 
 #include <cstddef>
@@ -18,6 +18,8 @@ struct Kernels {
 };
 
 Kernels portable_kernels();
+// Only when the processor has AVX-512F and IFMA.
+Kernels avx512ifma_kernels();
 // Only when the processor has BMI2 and ADX; on other targets a flavour that is never chosen.
 Kernels adx_kernels();
 

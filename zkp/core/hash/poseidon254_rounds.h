@@ -15,6 +15,21 @@ namespace ornix::poseidon254_detail {
 inline constexpr size_t kLanes = 4;
 inline constexpr size_t kDigitsPerChunk = 8;  // p^8 < 2^248 < r
 
+// d0 + d1 p + ... + d(len-1) p^(len-1) for the digits at col[i * stride], as an integer (it
+// stays below 2^248, so below r), by Horner's rule.
+inline mont256::Limbs chunk_value(const Fp* col, size_t stride, size_t len) {
+  mont256::Limbs v{};
+  for (size_t i = len; i-- > 0;) {
+    uint64_t carry = col[i * stride].as_u32();
+    for (auto& limb : v) {
+      const mont256::u128 t = mont256::u128(limb) * Fp::kP + carry;
+      limb = static_cast<uint64_t>(t);
+      carry = static_cast<uint64_t>(t >> 64);
+    }
+  }
+  return v;
+}
+
 template <typename Ops>
 struct Rounds {
   using F = Bn254Fr;
@@ -51,20 +66,10 @@ struct Rounds {
       full_round<K>(s, &c.round[3 * r], c.matrix);
   }
 
-  // d0 + d1 p + ... + d(len-1) p^(len-1) for the digits at col[i * stride]: Horner over the
-  // integers (the value stays below 2^248), then one conversion into Montgomery form.
+  // A chunk's integer into Montgomery form by one product.
   static F chunk(const Fp* col, size_t stride, size_t len) {
     static constexpr F kR2 = F::from_mont_limbs(mont256::pow2_mod(F::kModulus, 512));
-    mont256::Limbs v{};
-    for (size_t i = len; i-- > 0;) {
-      uint64_t carry = col[i * stride].as_u32();
-      for (auto& limb : v) {
-        const mont256::u128 t = mont256::u128(limb) * Fp::kP + carry;
-        limb = static_cast<uint64_t>(t);
-        carry = static_cast<uint64_t>(t >> 64);
-      }
-    }
-    return Ops::mul(F::from_mont_limbs(v), kR2);
+    return Ops::mul(F::from_mont_limbs(chunk_value(col, stride, len)), kR2);
   }
 
   // Rows 0 to K-1 of the matrix at `m`: chunks of eight elements go alternately into s1 and

@@ -96,20 +96,22 @@ TEST(Poseidon254Test, EveryFlavourMatchesTheReferenceRounds) {
   }
 }
 
-// Batched rows (lane groups and a tail) and pairs of every flavour equal the one-row hash of
-// each row and hash_pair of each pair.
+// Batched rows and pairs of every flavour (full lane groups and a tail) against the portable
+// flavour one row at a time and against the reference rounds, with rows of the largest digits
+// and digests at the field's edges.
 TEST(Poseidon254Test, EveryFlavourHashesRowsAndPairsAsOneAtATime) {
-  const Poseidon254HashFn h;
-  const size_t rows = 11;
+  const Kernels& portable = kernel_flavours().back();
+  const size_t rows = 19;
   uint64_t seed = 7;
-  for (size_t cols : {0, 1, 8, 16, 23}) {
+  for (size_t cols : {0, 1, 8, 16, 23, 40}) {
     std::vector<Fp> matrix(rows * cols);
     for (Fp& x : matrix) x = Fp(static_cast<uint32_t>((seed = seed * 6364136223846793005ULL + 1) >> 33) % Fp::kP);
+    for (size_t c = 0; c < cols; ++c) matrix[c * rows] = Fp(Fp::kP - 1);
     std::vector<Digest> want(rows);
     for (size_t r = 0; r < rows; ++r) {
       std::vector<Fp> row(cols);
       for (size_t c = 0; c < cols; ++c) row[c] = matrix[c * rows + r];
-      want[r] = h.hash_elem_slice(row);
+      portable.hash_rows(row.data(), 1, 1, cols, &want[r]);
     }
     for (const Kernels& k : kernel_flavours()) {
       if (!k.supported) continue;
@@ -118,13 +120,21 @@ TEST(Poseidon254Test, EveryFlavourHashesRowsAndPairsAsOneAtATime) {
       EXPECT_EQ(got, want) << k.name << " " << cols;
     }
   }
+  const Bn254Fr top = -Bn254Fr::one();
+  std::vector<Bn254Fr> elems = {Bn254Fr::zero(), top, top, Bn254Fr::one(), top, Bn254Fr::zero()};
+  while (elems.size() < 22) elems.push_back(random_elem(seed));
   std::vector<Digest> pairs;
-  for (int i = 0; i < 14; ++i) pairs.push_back(poseidon254_digest(random_elem(seed)));
+  for (const Bn254Fr& x : elems) pairs.push_back(poseidon254_digest(x));
+  const size_t n = elems.size() / 2;
   for (const Kernels& k : kernel_flavours()) {
     if (!k.supported) continue;
-    std::vector<Digest> got(7);
-    k.hash_pairs(pairs.data(), 7, got.data());
-    for (size_t i = 0; i < 7; ++i) EXPECT_EQ(got[i], h.hash_pair(pairs[2 * i], pairs[2 * i + 1])) << k.name << " " << i;
+    std::vector<Digest> got(n);
+    k.hash_pairs(pairs.data(), n, got.data());
+    for (size_t i = 0; i < n; ++i) {
+      Poseidon254State s = {Bn254Fr::zero(), elems[2 * i], elems[2 * i + 1]};
+      reference_permute(s);
+      EXPECT_EQ(got[i], poseidon254_digest(s[0])) << k.name << " " << i;
+    }
   }
 }
 
