@@ -286,13 +286,25 @@ void hash_rows8(const Fp* m, size_t stride, size_t n, size_t cols, Digest* out) 
   for (size_t k = 0; k < n; ++k) out[k] = digest_of(d[k]);
 }
 
+// A group of one goes the scalar way: a lone state is bound by the latency of the products, and
+// the scalar product's is shorter.
 void hash_rows(const Fp* matrix, size_t col_stride, size_t rows, size_t cols, Digest* out) {
-  for (size_t r = 0; r < rows; r += kGroup) hash_rows8(matrix + r, col_stride, std::min(kGroup, rows - r), cols, out + r);
+  for (size_t r = 0; r < rows; r += kGroup) {
+    const size_t n = std::min(kGroup, rows - r);
+    if (n == 1)
+      portable_kernels().hash_rows(matrix + r, col_stride, 1, cols, out + r);
+    else
+      hash_rows8(matrix + r, col_stride, n, cols, out + r);
+  }
 }
 
 void hash_pairs(const Digest* in, size_t n, Digest* out) {
   for (size_t i = 0; i < n; i += kGroup) {
     const size_t here = std::min(kGroup, n - i);
+    if (here == 1) {
+      portable_kernels().hash_pairs(in + 2 * i, 1, out + i);
+      continue;
+    }
     Limbs left[kGroup], right[kGroup], d[kGroup];
     for (size_t k = 0; k < here; ++k) {
       left[k] = canonical_digest(in[2 * (i + k)]);
@@ -307,8 +319,7 @@ void hash_pairs(const Digest* in, size_t n, Digest* out) {
 
 }  // namespace
 
-// One state alone is bound by the latency of the products, where the scalar product does as
-// well: the single permutation is the portable one.
+// The single permutation is the portable one, for the same reason.
 Kernels avx512ifma_kernels() {
   return {"avx512ifma", __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512ifma"),
           portable_kernels().permute, &hash_rows, &hash_pairs};
