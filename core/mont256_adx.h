@@ -21,10 +21,10 @@ inline constexpr uint64_t kZero = 0;
 #define ORNIX_ADX_ROW(bk, t0, t1, t2, t3, t4)                                                          \
   "movq " bk ", %%rdx\n\t"                                                                          \
   "testq %%rdx, %%rdx\n\t"                                                                          \
-  "mulxq 0(%[ap]), %[lo], %[hi]\n\t" "adcxq %[lo], %[" #t0 "]\n\t" "adoxq %[hi], %[" #t1 "]\n\t"        \
-  "mulxq 8(%[ap]), %[lo], %[hi]\n\t" "adcxq %[lo], %[" #t1 "]\n\t" "adoxq %[hi], %[" #t2 "]\n\t"        \
-  "mulxq 16(%[ap]), %[lo], %[hi]\n\t" "adcxq %[lo], %[" #t2 "]\n\t" "adoxq %[hi], %[" #t3 "]\n\t"        \
-  "mulxq 24(%[ap]), %[lo], %[" #t4 "]\n\t" "adcxq %[lo], %[" #t3 "]\n\t" "adoxq %[zero], %[" #t4 "]\n\t"     \
+  "mulxq %[a0], %[lo], %[hi]\n\t" "adcxq %[lo], %[" #t0 "]\n\t" "adoxq %[hi], %[" #t1 "]\n\t"        \
+  "mulxq %[a1], %[lo], %[hi]\n\t" "adcxq %[lo], %[" #t1 "]\n\t" "adoxq %[hi], %[" #t2 "]\n\t"        \
+  "mulxq %[a2], %[lo], %[hi]\n\t" "adcxq %[lo], %[" #t2 "]\n\t" "adoxq %[hi], %[" #t3 "]\n\t"        \
+  "mulxq %[a3], %[lo], %[" #t4 "]\n\t" "adcxq %[lo], %[" #t3 "]\n\t" "adoxq %[zero], %[" #t4 "]\n\t"     \
   "adcxq %[zero], %[" #t4 "]\n\t"
 
 // One reduction step: t += m * q with m = t0 * (-q^-1) mod 2^64, which clears t0; the value
@@ -56,18 +56,23 @@ inline Limbs reduce_once(const Limbs& x) {
 // a * b / 2^256 mod q for a, b below q (q below 2^254, so five words hold every sum).
 template <typename Params>
 inline Limbs mul(const Limbs& a, const Limbs& b) {
-  static constexpr Limbs q = Params::kModulus;
+  static constexpr uint64_t q[4] = {Params::kModulus[0], Params::kModulus[1], Params::kModulus[2],
+                                    Params::kModulus[3]};
   static constexpr uint64_t qinv = mont256::neg_inverse(q[0]);
+  // Plain local arrays: their words are addressed from the stack or the constant pool, which
+  // costs no register (every optimisation level must find registers for all operands at once).
+  const uint64_t x[4] = {a[0], a[1], a[2], a[3]}, y[4] = {b[0], b[1], b[2], b[3]};
   uint64_t r0 = 0, r1 = 0, r2 = 0, r3 = 0, r4, lo, hi;
   // Row 0 adds into zeros; afterwards the five registers rotate by one word per row.
-  asm(ORNIX_ADX_ROW("0(%[bp])", r0, r1, r2, r3, r4) ORNIX_ADX_REDUCE(r0, r1, r2, r3, r4, ORNIX_ADX_TOP_ADD)
-      ORNIX_ADX_ROW("8(%[bp])", r1, r2, r3, r4, r0) ORNIX_ADX_REDUCE(r1, r2, r3, r4, r0, ORNIX_ADX_TOP_ADD)
-      ORNIX_ADX_ROW("16(%[bp])", r2, r3, r4, r0, r1) ORNIX_ADX_REDUCE(r2, r3, r4, r0, r1, ORNIX_ADX_TOP_ADD)
-      ORNIX_ADX_ROW("24(%[bp])", r3, r4, r0, r1, r2) ORNIX_ADX_REDUCE(r3, r4, r0, r1, r2, ORNIX_ADX_TOP_ADD)
+  asm(ORNIX_ADX_ROW("%[b0]", r0, r1, r2, r3, r4) ORNIX_ADX_REDUCE(r0, r1, r2, r3, r4, ORNIX_ADX_TOP_ADD)
+      ORNIX_ADX_ROW("%[b1]", r1, r2, r3, r4, r0) ORNIX_ADX_REDUCE(r1, r2, r3, r4, r0, ORNIX_ADX_TOP_ADD)
+      ORNIX_ADX_ROW("%[b2]", r2, r3, r4, r0, r1) ORNIX_ADX_REDUCE(r2, r3, r4, r0, r1, ORNIX_ADX_TOP_ADD)
+      ORNIX_ADX_ROW("%[b3]", r3, r4, r0, r1, r2) ORNIX_ADX_REDUCE(r3, r4, r0, r1, r2, ORNIX_ADX_TOP_ADD)
       : [r0] "+&r"(r0), [r1] "+&r"(r1), [r2] "+&r"(r2), [r3] "+&r"(r3), [r4] "=&r"(r4), [lo] "=&r"(lo),
         [hi] "=&r"(hi)
-      : [ap] "r"(a.data()), [bp] "r"(b.data()), "m"(a), "m"(b), [q0] "m"(q[0]), [q1] "m"(q[1]),
-        [q2] "m"(q[2]), [q3] "m"(q[3]), [qinv] "m"(qinv), [zero] "m"(kZero)
+      : [a0] "m"(x[0]), [a1] "m"(x[1]), [a2] "m"(x[2]), [a3] "m"(x[3]), [b0] "m"(y[0]), [b1] "m"(y[1]),
+        [b2] "m"(y[2]), [b3] "m"(y[3]), [q0] "m"(q[0]), [q1] "m"(q[1]), [q2] "m"(q[2]), [q3] "m"(q[3]),
+        [qinv] "m"(qinv), [zero] "m"(kZero)
       : "rdx", "cc");
   return reduce_once<Params>({r4, r0, r1, r2});
 }
@@ -77,38 +82,40 @@ inline Limbs mul(const Limbs& a, const Limbs& b) {
 // the high half (below q) added after.
 template <typename Params>
 inline Limbs square(const Limbs& a) {
-  static constexpr Limbs q = Params::kModulus;
+  static constexpr uint64_t q[4] = {Params::kModulus[0], Params::kModulus[1], Params::kModulus[2],
+                                    Params::kModulus[3]};
   static constexpr uint64_t qinv = mont256::neg_inverse(q[0]);
+  const uint64_t x[4] = {a[0], a[1], a[2], a[3]};  // addressed as in `mul`
   uint64_t w0, w1, w2, w3, w4, w5, w6, w7, lo, hi;
   asm(
       // Cross products a_i a_j (i < j) into w1..w6.
-      "movq 0(%[ap]), %%rdx\n\t"
+      "movq %[a0], %%rdx\n\t"
       "testq %%rdx, %%rdx\n\t"
-      "mulxq 8(%[ap]), %[w1], %[w2]\n\t"
-      "mulxq 16(%[ap]), %[lo], %[w3]\n\t" "adcxq %[lo], %[w2]\n\t"
-      "mulxq 24(%[ap]), %[lo], %[w4]\n\t" "adcxq %[lo], %[w3]\n\t" "adcxq %[zero], %[w4]\n\t"
-      "movq 8(%[ap]), %%rdx\n\t"
+      "mulxq %[a1], %[w1], %[w2]\n\t"
+      "mulxq %[a2], %[lo], %[w3]\n\t" "adcxq %[lo], %[w2]\n\t"
+      "mulxq %[a3], %[lo], %[w4]\n\t" "adcxq %[lo], %[w3]\n\t" "adcxq %[zero], %[w4]\n\t"
+      "movq %[a1], %%rdx\n\t"
       "testq %%rdx, %%rdx\n\t"
-      "mulxq 16(%[ap]), %[lo], %[hi]\n\t" "adcxq %[lo], %[w3]\n\t" "adoxq %[hi], %[w4]\n\t"
-      "mulxq 24(%[ap]), %[lo], %[w5]\n\t" "adcxq %[lo], %[w4]\n\t" "adoxq %[zero], %[w5]\n\t"
+      "mulxq %[a2], %[lo], %[hi]\n\t" "adcxq %[lo], %[w3]\n\t" "adoxq %[hi], %[w4]\n\t"
+      "mulxq %[a3], %[lo], %[w5]\n\t" "adcxq %[lo], %[w4]\n\t" "adoxq %[zero], %[w5]\n\t"
       "adcxq %[zero], %[w5]\n\t"
-      "movq 16(%[ap]), %%rdx\n\t"
+      "movq %[a2], %%rdx\n\t"
       "testq %%rdx, %%rdx\n\t"
-      "mulxq 24(%[ap]), %[lo], %[w6]\n\t" "adcxq %[lo], %[w5]\n\t" "adcxq %[zero], %[w6]\n\t"
+      "mulxq %[a3], %[lo], %[w6]\n\t" "adcxq %[lo], %[w5]\n\t" "adcxq %[zero], %[w6]\n\t"
       // Doubled (carry chain) with the squares added (overflow chain).
-      "movq 0(%[ap]), %%rdx\n\t"
+      "movq %[a0], %%rdx\n\t"
       "testq %%rdx, %%rdx\n\t"
       "mulxq %%rdx, %[w0], %[hi]\n\t"
       "adcxq %[w1], %[w1]\n\t" "adoxq %[hi], %[w1]\n\t"
-      "movq 8(%[ap]), %%rdx\n\t"
+      "movq %[a1], %%rdx\n\t"
       "mulxq %%rdx, %[lo], %[hi]\n\t"
       "adcxq %[w2], %[w2]\n\t" "adoxq %[lo], %[w2]\n\t"
       "adcxq %[w3], %[w3]\n\t" "adoxq %[hi], %[w3]\n\t"
-      "movq 16(%[ap]), %%rdx\n\t"
+      "movq %[a2], %%rdx\n\t"
       "mulxq %%rdx, %[lo], %[hi]\n\t"
       "adcxq %[w4], %[w4]\n\t" "adoxq %[lo], %[w4]\n\t"
       "adcxq %[w5], %[w5]\n\t" "adoxq %[hi], %[w5]\n\t"
-      "movq 24(%[ap]), %%rdx\n\t"
+      "movq %[a3], %%rdx\n\t"
       "mulxq %%rdx, %[lo], %[hi]\n\t"
       "adcxq %[w6], %[w6]\n\t" "adoxq %[lo], %[w6]\n\t"
       "movl $0, %k[w7]\n\t"
@@ -126,8 +133,8 @@ inline Limbs square(const Limbs& a) {
       "adcq %[w7], %[w3]\n\t"
       : [w0] "=&r"(w0), [w1] "=&r"(w1), [w2] "=&r"(w2), [w3] "=&r"(w3), [w4] "=&r"(w4), [w5] "=&r"(w5),
         [w6] "=&r"(w6), [w7] "=&r"(w7), [lo] "=&r"(lo), [hi] "=&r"(hi)
-      : [ap] "r"(a.data()), "m"(a), [q0] "m"(q[0]), [q1] "m"(q[1]), [q2] "m"(q[2]), [q3] "m"(q[3]),
-        [qinv] "m"(qinv), [zero] "m"(kZero)
+      : [a0] "m"(x[0]), [a1] "m"(x[1]), [a2] "m"(x[2]), [a3] "m"(x[3]), [q0] "m"(q[0]), [q1] "m"(q[1]),
+        [q2] "m"(q[2]), [q3] "m"(q[3]), [qinv] "m"(qinv), [zero] "m"(kZero)
       : "rdx", "cc");
   return reduce_once<Params>({w0, w1, w2, w3});
 }
