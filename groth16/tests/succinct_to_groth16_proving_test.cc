@@ -38,7 +38,7 @@ TEST(SuccinctToGroth16, BuiltInGuestReceiptVerifiesUnderTheTestKeyOnly) {
   LocalProverBackend backend(ProverOpts::default_opts());
   Result<Receipt> compressed = backend.compress(ProverOpts::succinct(), proved->receipt);
   ASSERT_TRUE(compressed.ok()) << compressed.error().to_string();
-  const auto& succinct = std::get<SuccinctReceipt<ReceiptClaim>>(compressed->inner.kind);
+  const auto& succinct = *compressed->inner.succinct_if();
   std::printf("composite proof and compression to succinct: %.1f s\n", seconds_since(t));
 
   const Groth16ReceiptVerifierParameters params =
@@ -67,7 +67,7 @@ TEST(SuccinctToGroth16, BuiltInGuestReceiptVerifiesUnderTheTestKeyOnly) {
 
   // Another seal byte (a's x coordinate) fails the pairing check or the point decoding.
   Receipt bad = receipt;
-  std::get<Groth16Receipt<ReceiptClaim>>(bad.inner.kind).seal[31] ^= 1;
+  bad.inner.groth16_if()->seal[31] ^= 1;
   EXPECT_FALSE(verify_receipt_with_context(bad, with_key, image_id).ok());
 }
 

@@ -711,7 +711,7 @@ TEST_F(HostCli, SuccinctReceiptFromProveWithOptsVerifiesFromAFile) {
   opts.receipt_kind = ReceiptKind::Succinct;
   auto proved = prover.prove_with_opts(testing::guest_env(input, kPo2), builtin_guest_program(), opts);
   ASSERT_TRUE(proved.ok()) << proved.error().to_string();
-  const auto* succinct = std::get_if<SuccinctReceipt<ReceiptClaim>>(&proved->receipt.inner.kind);
+  const auto* succinct = proved->receipt.inner.succinct_if();
   ASSERT_NE(succinct, nullptr);
   EXPECT_EQ(digest_of(succinct->claim), digest_of(composite_claim(*segments).value()));
   auto verified = verify_receipt(proved->receipt, testing::builtin_guest_image_id());
@@ -720,7 +720,7 @@ TEST_F(HostCli, SuccinctReceiptFromProveWithOptsVerifiesFromAFile) {
   const fs::path file = root_ / "succinct.receipt";
   write_receipt(file, proved->receipt);
   write_changed(file, root_ / "succinct-seal-word.receipt", [](Receipt& r) {
-    auto& seal = std::get<SuccinctReceipt<ReceiptClaim>>(r.inner.kind).seal;
+    auto& seal = r.inner.succinct_if()->seal;
     seal[seal.size() / 2] ^= 1;
   });
   const std::string h27 = sha256_hex(pattern(27));
@@ -781,7 +781,7 @@ TEST_F(HostCli, MebibyteInputProvesSevenSegmentsAndCompressesToSuccinct) {
   opts.receipt_kind = ReceiptKind::Succinct;
   auto compressed = InProcessProver("local").compress(opts, *receipt);
   ASSERT_TRUE(compressed.ok()) << compressed.error().to_string();
-  const auto* succinct = std::get_if<SuccinctReceipt<ReceiptClaim>>(&compressed->inner.kind);
+  const auto* succinct = compressed->inner.succinct_if();
   ASSERT_NE(succinct, nullptr);
   EXPECT_EQ(digest_of(succinct->claim), digest_of(composite_claim(*composite).value()));
   EXPECT_EQ(compressed->journal.bytes, receipt->journal.bytes);
@@ -791,7 +791,7 @@ TEST_F(HostCli, MebibyteInputProvesSevenSegmentsAndCompressesToSuccinct) {
   const fs::path succinct_file = root_ / "mebibyte-succinct.receipt";
   write_receipt(succinct_file, *compressed);
   write_changed(succinct_file, root_ / "mebibyte-succinct-seal-word.receipt", [](Receipt& r) {
-    auto& seal = std::get<SuccinctReceipt<ReceiptClaim>>(r.inner.kind).seal;
+    auto& seal = r.inner.succinct_if()->seal;
     seal[seal.size() / 2] ^= 1;
   });
   check({"mebibyte-succinct-verify-file", {"verify-file", succinct_file.string(), h}, {}, 0, accepted, {},

@@ -131,7 +131,6 @@ ByteResult<Digest> ByteReader::digest() {
 ByteResult<std::vector<uint8_t>> ByteReader::bytes() {
   ORNIX_ASSIGN_OR_RETURN(uint64_t n, count());
   std::vector<uint8_t> out;
-  out.reserve(reserve_cap<uint8_t>(n));
   // Elements arrive one at a time; with too few left, what is there is read, then the end fails.
   const size_t take = static_cast<size_t>(std::min<uint64_t>(n, remaining()));
   out.insert(out.end(), in_.begin() + pos_, in_.begin() + pos_ + take);
@@ -143,7 +142,7 @@ ByteResult<std::vector<uint8_t>> ByteReader::bytes() {
 ByteResult<std::vector<uint32_t>> ByteReader::words() {
   ORNIX_ASSIGN_OR_RETURN(uint64_t n, count());
   std::vector<uint32_t> out;
-  out.reserve(reserve_cap<uint32_t>(n));
+  out.reserve(static_cast<size_t>(std::min<uint64_t>(n, remaining() / 4)));
   for (uint64_t i = 0; i < n; ++i) {
     ORNIX_ASSIGN_OR_RETURN(uint32_t w, u32());
     out.push_back(w);

@@ -15,6 +15,7 @@
 #include "common/error.h"
 #include "common/expected.h"
 #include "core/digest.h"
+#include "zkvm/codec/decode_pledges.h"
 
 namespace ornix {
 
@@ -85,7 +86,7 @@ class ByteWriter {
   std::vector<uint8_t>& out_;
 };
 
-class ByteReader {
+class ByteReader : public DecodePledges {
  public:
   explicit ByteReader(std::span<const uint8_t> in) : in_(in) {}
 

@@ -9,6 +9,9 @@ struct receipt_schema::ReceiptCodec<ByteReader> {
   template <typename T>
   using Result = ByteResult<T>;
   static ByteCodecError message(std::string text) { return ByteCodecError::message(std::move(text)); }
+  static ByteCodecError end() { return ByteCodecError::unexpected_eof(); }
+  // Bytes taken by a variant index, a count, a u32, an option tag and a digest.
+  static constexpr size_t kVariant = 4, kCount = 8, kU32 = 4, kTag = 1, kDigest = 32;
 };
 
 namespace {
@@ -56,7 +59,7 @@ uint64_t size_composite(const CompositeReceipt& c) {
 
 template <typename C>
 uint64_t size_inner(const InnerReceipt<C>& inner) {
-  return std::visit(
+  return visit_kind(
       [](const auto& r) -> uint64_t {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, CompositeReceipt>) {
@@ -71,7 +74,7 @@ uint64_t size_inner(const InnerReceipt<C>& inner) {
           return kIndexBytes + size_claim_part(r.claim);
         }
       },
-      inner.kind);
+      inner);
 }
 
 }  // namespace

@@ -12,13 +12,14 @@
 #include <variant>
 #include <vector>
 
-#include "zkvm/codec/word_codec.h"  // reserve_cap
 #include "zkvm/receipt/receipt.h"
 
 namespace ornix::receipt_schema {
 
 // Specialized by each codec for its reader:
 //   template <typename T> using Result = ...;  static Error message(std::string text);
+//   static Error end();  (the input ended)
+//   static constexpr size_t kVariant, kCount, kU32, kTag, kDigest;  (units of each primitive)
 template <typename Reader>
 struct ReceiptCodec;
 
@@ -140,7 +141,7 @@ void write_groth16_body(W& w, const Groth16Receipt<C>& r) {
 template <typename W, typename C>
 void write_inner(W& w, const InnerReceipt<C>& inner) {
   w.variant(static_cast<uint32_t>(inner.kind.index()));
-  std::visit(
+  visit_kind(
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, CompositeReceipt>) {
@@ -153,7 +154,7 @@ void write_inner(W& w, const InnerReceipt<C>& inner) {
           write_claim_part(w, r.claim);
         }
       },
-      inner.kind);
+      inner);
 }
 
 template <typename W>
@@ -164,6 +165,39 @@ void write_receipt(W& w, const Receipt& receipt) {
 }
 
 // Readers. Each stops at the first error.
+
+// The fewest reader units that a sequence element takes.
+template <typename R>
+struct MinUnits {
+  using K = ReceiptCodec<R>;
+  static constexpr size_t kDigest = K::kDigest;
+  // A part known by its digest: the marker and the digest (also a pruned assumption).
+  static constexpr size_t kPruned = K::kVariant + K::kDigest;
+  // A fake receipt of a pruned claim; every other kind takes more.
+  static constexpr size_t kInner = K::kVariant + kPruned;
+  // A segment receipt: the seal's count, the index, the hash name's count, the parameters, and
+  // a claim of pruned states, an exit code and absent input and output.
+  static constexpr size_t kSegment =
+      2 * K::kCount + K::kU32 + K::kDigest + 2 * kPruned + K::kVariant + 2 * (K::kVariant + K::kTag);
+};
+
+// A sequence of `n` elements that each take at least `min_units` (DecodePledges). When the
+// count fits, room is reserved for exactly n, so memory follows the input. When it cannot fit,
+// the decode is sure to fail: the elements are still read, so that the error is the first one
+// in the input as ever, but none is kept, so no count, nested or not, makes the decode hold
+// more than the input can fill.
+template <typename T, typename R, typename F>
+Result<R, std::vector<T>> read_seq(R& r, uint64_t n, size_t min_units, F read_one) {
+  const bool keep = r.pledge(n, min_units, r.remaining());
+  std::vector<T> out;
+  if (keep) out.reserve(static_cast<size_t>(n));
+  for (uint64_t i = 0; i < n; ++i) {
+    if (keep) r.release(min_units);
+    ORNIX_ASSIGN_OR_RETURN(T element, read_one());
+    if (keep) out.push_back(std::move(element));
+  }
+  return out;
+}
 
 // The MaybePruned marker: false for Value, true for Pruned.
 template <typename R>
@@ -231,11 +265,9 @@ template <typename R>
 Result<R, Assumptions> read_assumption_list(R& r) {
   ORNIX_ASSIGN_OR_RETURN(uint64_t n, r.count());
   Assumptions list;
-  list.entries.reserve(reserve_cap<MaybePruned<Assumption>>(n));
-  for (uint64_t i = 0; i < n; ++i) {
-    ORNIX_ASSIGN_OR_RETURN(auto entry, read_mp<Assumption>(r, [&] { return read_assumption_value(r); }));
-    list.entries.push_back(std::move(entry));
-  }
+  ORNIX_ASSIGN_OR_RETURN(list.entries, read_seq<MaybePruned<Assumption>>(r, n, MinUnits<R>::kPruned, [&] {
+                           return read_mp<Assumption>(r, [&] { return read_assumption_value(r); });
+                         }));
   return list;
 }
 
@@ -287,11 +319,7 @@ Result<R, MerkleProof> read_merkle_proof(R& r) {
   MerkleProof p;
   ORNIX_ASSIGN_OR_RETURN(p.index, r.u32());
   ORNIX_ASSIGN_OR_RETURN(uint64_t n, r.count());
-  p.digests.reserve(reserve_cap<Digest>(n));
-  for (uint64_t i = 0; i < n; ++i) {
-    ORNIX_ASSIGN_OR_RETURN(Digest d, r.digest());
-    p.digests.push_back(d);
-  }
+  ORNIX_ASSIGN_OR_RETURN(p.digests, read_seq<Digest>(r, n, MinUnits<R>::kDigest, [&] { return r.digest(); }));
   return p;
 }
 
@@ -316,17 +344,12 @@ Result<R, CompositeReceipt> read_composite(R& r, size_t depth) {
                                     " deep");
   CompositeReceipt c;
   ORNIX_ASSIGN_OR_RETURN(uint64_t segments, r.count());
-  c.segments.reserve(reserve_cap<SegmentReceipt>(segments));
-  for (uint64_t i = 0; i < segments; ++i) {
-    ORNIX_ASSIGN_OR_RETURN(auto s, read_segment(r));
-    c.segments.push_back(std::move(s));
-  }
+  ORNIX_ASSIGN_OR_RETURN(c.segments,
+                         read_seq<SegmentReceipt>(r, segments, MinUnits<R>::kSegment, [&] { return read_segment(r); }));
   ORNIX_ASSIGN_OR_RETURN(uint64_t assumptions, r.count());
-  c.assumption_receipts.reserve(reserve_cap<InnerReceipt<Unknown>>(assumptions));
-  for (uint64_t i = 0; i < assumptions; ++i) {
-    ORNIX_ASSIGN_OR_RETURN(auto a, read_inner<Unknown>(r, depth + 1));
-    c.assumption_receipts.push_back(std::move(a));
-  }
+  ORNIX_ASSIGN_OR_RETURN(c.assumption_receipts,
+                         read_seq<InnerReceipt<Unknown>>(r, assumptions, MinUnits<R>::kInner,
+                                                         [&] { return read_inner<Unknown>(r, depth + 1); }));
   ORNIX_ASSIGN_OR_RETURN(c.verifier_parameters, r.digest());
   return c;
 }
@@ -368,6 +391,9 @@ Result<R, Receipt> read_receipt(R& r) {
   ORNIX_ASSIGN_OR_RETURN(auto inner, read_inner<ReceiptClaim>(r, 0));
   ORNIX_ASSIGN_OR_RETURN(auto journal, r.bytes());
   ORNIX_ASSIGN_OR_RETURN(Digest params, r.digest());
+  // A doomed decode cannot get here (the input cannot hold what its counts promised); should
+  // it, the receipt misses the elements that were not kept.
+  if (r.doomed()) return ReceiptCodec<R>::end();
   return Receipt{std::move(inner), Journal{std::move(journal)}, ReceiptMetadata{params}};
 }
 

@@ -9,6 +9,9 @@ struct receipt_schema::ReceiptCodec<WordReader> {
   template <typename T>
   using Result = WordResult<T>;
   static WordCodecError message(std::string text) { return WordCodecError::custom(std::move(text)); }
+  static WordCodecError end() { return WordCodecError::unexpected_end(); }
+  // Words taken by a variant index, a count, a u32, an option tag and a digest.
+  static constexpr size_t kVariant = 1, kCount = 1, kU32 = 1, kTag = 1, kDigest = 8;
 };
 
 void write_receipt_claim(WordWriter& w, const ReceiptClaim& c) { receipt_schema::write_claim(w, c); }

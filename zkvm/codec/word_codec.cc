@@ -87,7 +87,7 @@ WordResult<Digest> WordReader::digest() {
 WordResult<std::vector<uint8_t>> WordReader::bytes() {
   ORNIX_ASSIGN_OR_RETURN(uint32_t n, count());
   std::vector<uint8_t> out;
-  out.reserve(reserve_cap<uint8_t>(n));
+  out.reserve(std::min<size_t>(n, remaining()));  // one word per byte
   for (uint32_t i = 0; i < n; ++i) {
     ORNIX_ASSIGN_OR_RETURN(uint8_t b, byte());
     out.push_back(b);

@@ -15,6 +15,7 @@
 #include "common/error.h"
 #include "common/expected.h"
 #include "core/digest.h"
+#include "zkvm/codec/decode_pledges.h"
 
 namespace ornix {
 
@@ -83,7 +84,7 @@ class WordWriter {
   std::vector<uint32_t>& out_;
 };
 
-class WordReader {
+class WordReader : public DecodePledges {
  public:
   explicit WordReader(std::span<const uint32_t> words) : words_(words) {}
 

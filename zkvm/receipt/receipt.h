@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
+#include "common/boxed.h"
 #include "core/digest.h"
 #include "zkvm/claim/maybe_pruned.h"
 #include "zkvm/claim/receipt_claim.h"
@@ -65,16 +67,60 @@ struct CompositeReceipt {
   bool operator==(const CompositeReceipt&) const;
 };
 
-// The receipt body by kind; the variant order is the encoded variant index.
+// The receipt body by kind; the variant order is the encoded variant index. The succinct and
+// Groth16 kinds are boxed, so that an InnerReceipt takes little more room than the smallest
+// encoding of one: a list of many small receipts from outside stays within a small multiple of
+// its encoded size.
 template <typename C>
 struct InnerReceipt {
   enum Index : uint32_t { kComposite = 0, kSuccinct = 1, kGroth16 = 2, kFake = 3 };
   static constexpr uint32_t kVariants = 4;
 
-  std::variant<CompositeReceipt, SuccinctReceipt<C>, Groth16Receipt<C>, FakeReceipt<C>> kind;
+  std::variant<CompositeReceipt, Boxed<SuccinctReceipt<C>>, Boxed<Groth16Receipt<C>>, FakeReceipt<C>> kind;
+
+  // The receipt of that kind, or null.
+  const SuccinctReceipt<C>* succinct_if() const { return unbox_if<kSuccinct>(); }
+  SuccinctReceipt<C>* succinct_if() { return unbox_if<kSuccinct>(); }
+  const Groth16Receipt<C>* groth16_if() const { return unbox_if<kGroth16>(); }
+  Groth16Receipt<C>* groth16_if() { return unbox_if<kGroth16>(); }
 
   bool operator==(const InnerReceipt&) const = default;
+
+ private:
+  template <size_t I>
+  auto* unbox_if() const {
+    const auto* box = std::get_if<I>(&kind);
+    return box ? &**box : nullptr;
+  }
+  template <size_t I>
+  auto* unbox_if() {
+    auto* box = std::get_if<I>(&kind);
+    return box ? &**box : nullptr;
+  }
 };
+
+namespace receipt_detail {
+// The receipt a kind alternative holds: the box's content, or the alternative itself.
+template <typename K>
+decltype(auto) unboxed(K& k) {
+  if constexpr (is_boxed_v<std::remove_const_t<K>>)
+    return (*k);
+  else
+    return (k);
+}
+}  // namespace receipt_detail
+
+// std::visit over the receipt of the inner receipt's kind, unboxed: `f` is called with a
+// CompositeReceipt, SuccinctReceipt<C>, Groth16Receipt<C> or FakeReceipt<C>.
+template <typename F, typename C>
+decltype(auto) visit_kind(F&& f, const InnerReceipt<C>& inner) {
+  return std::visit([&](const auto& k) -> decltype(auto) { return f(receipt_detail::unboxed(k)); }, inner.kind);
+}
+// The same over an inner receipt given up: `f` may take the receipt over.
+template <typename F, typename C>
+decltype(auto) visit_kind(F&& f, InnerReceipt<C>&& inner) {
+  return std::visit([&](auto& k) -> decltype(auto) { return f(std::move(receipt_detail::unboxed(k))); }, inner.kind);
+}
 
 inline bool CompositeReceipt::operator==(const CompositeReceipt& o) const {
   return segments == o.segments && assumption_receipts == o.assumption_receipts &&

@@ -49,7 +49,7 @@ VerifyStatus verify_composite(const CompositeReceipt& composite, const VerifierC
 
 template <typename C>
 VerifyStatus verify_inner(const InnerReceipt<C>& inner, const VerifierContext& context, size_t depth) {
-  return std::visit(
+  return visit_kind(
       [&](const auto& r) -> VerifyStatus {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, CompositeReceipt>)
@@ -63,7 +63,7 @@ VerifyStatus verify_inner(const InnerReceipt<C>& inner, const VerifierContext& c
         else
           return Error_::proof_invalid();
       },
-      inner.kind);
+      inner);
 }
 
 Digest state_digest(const MaybePruned<SystemState>& s) { return digest_of(s); }
@@ -211,7 +211,7 @@ VerifyResult<ReceiptClaim> composite_claim(const CompositeReceipt& composite) {
 }
 
 VerifyResult<MaybePruned<ReceiptClaim>> inner_claim(const InnerReceipt<ReceiptClaim>& inner) {
-  return std::visit(
+  return visit_kind(
       [](const auto& r) -> VerifyResult<MaybePruned<ReceiptClaim>> {
         if constexpr (std::is_same_v<std::decay_t<decltype(r)>, CompositeReceipt>) {
           auto claim = composite_claim(r);
@@ -221,11 +221,11 @@ VerifyResult<MaybePruned<ReceiptClaim>> inner_claim(const InnerReceipt<ReceiptCl
           return r.claim;
         }
       },
-      inner.kind);
+      inner);
 }
 
 VerifyResult<Digest> inner_claim_digest(const InnerReceipt<Unknown>& inner) {
-  return std::visit(
+  return visit_kind(
       [](const auto& r) -> VerifyResult<Digest> {
         if constexpr (std::is_same_v<std::decay_t<decltype(r)>, CompositeReceipt>) {
           ORNIX_ASSIGN_OR_RETURN(const ReceiptClaim claim, composite_claim(r));
@@ -234,7 +234,7 @@ VerifyResult<Digest> inner_claim_digest(const InnerReceipt<Unknown>& inner) {
           return stored_claim_digest(r.claim);
         }
       },
-      inner.kind);
+      inner);
 }
 
 SuccinctReceipt<Unknown> into_unknown(SuccinctReceipt<ReceiptClaim>&& r) {

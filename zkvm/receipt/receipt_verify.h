@@ -34,14 +34,14 @@ VerifyStatus verify_composite_integrity(const CompositeReceipt& composite, const
 // The verifier_parameters of a composite, succinct or Groth16 receipt; zero for a fake one.
 template <typename C>
 Digest inner_verifier_parameters(const InnerReceipt<C>& inner) {
-  return std::visit(
+  return visit_kind(
       [](const auto& r) -> Digest {
         if constexpr (requires { r.verifier_parameters; })
           return r.verifier_parameters;
         else
           return Digest::zero();
       },
-      inner.kind);
+      inner);
 }
 
 // The claim of a composite receipt: pre and input of the first segment, post and exit code of

@@ -79,7 +79,7 @@ Result<SuccinctReceipt<ReceiptClaim>> composite_to_succinct(const RecursionProgr
     ORNIX_ASSIGN_OR_RETURN(acc, join(programs, acc, next));
   }
   for (const InnerReceipt<Unknown>& assumption : composite.assumption_receipts) {
-    Result<SuccinctReceipt<Unknown>> proof = std::visit(
+    Result<SuccinctReceipt<Unknown>> proof = visit_kind(
         [&](const auto& r) -> Result<SuccinctReceipt<Unknown>> {
           using R = std::decay_t<decltype(r)>;
           if constexpr (std::is_same_v<R, SuccinctReceipt<Unknown>>) {
@@ -93,7 +93,7 @@ Result<SuccinctReceipt<ReceiptClaim>> composite_to_succinct(const RecursionProgr
             return Error("compressing composite receipts with fake receipt assumptions is not supported");
           }
         },
-        assumption.kind);
+        assumption);
     if (!proof.ok()) return proof.error();
     ORNIX_ASSIGN_OR_RETURN(acc, resolve(programs, acc, *proof));
   }

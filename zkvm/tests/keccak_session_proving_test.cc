@@ -25,7 +25,7 @@ VerifierContext real_context() {
 }
 
 SuccinctReceipt<Unknown>& keccak_receipt_of(Receipt& r) {
-  return std::get<SuccinctReceipt<Unknown>>(std::get<CompositeReceipt>(r.inner.kind).assumption_receipts[0].kind);
+  return *std::get<CompositeReceipt>(r.inner.kind).assumption_receipts[0].succinct_if();
 }
 
 // The states of each request, and whether the run is compressed too.
@@ -94,11 +94,11 @@ TEST_P(KeccakSession, ProvesIntoCompositeAndSuccinctReceipts) {
   if (!GetParam().compress) return;
   Result<Receipt> succinct = backend.compress(ProverOpts::succinct(), good);
   ASSERT_TRUE(succinct.ok()) << succinct.error().to_string();
-  ASSERT_TRUE(std::holds_alternative<SuccinctReceipt<ReceiptClaim>>(succinct->inner.kind));
+  ASSERT_NE(succinct->inner.succinct_if(), nullptr);
   ok = verify_receipt_with_context(*succinct, real_context(), image_id);
   ASSERT_TRUE(ok.ok()) << ok.error().to_error().to_string();
   Receipt changed = *succinct;
-  std::get<SuccinctReceipt<ReceiptClaim>>(changed.inner.kind).seal[100] ^= 1;
+  changed.inner.succinct_if()->seal[100] ^= 1;
   EXPECT_FALSE(verify_receipt_with_context(changed, real_context(), image_id).ok());
 }
 

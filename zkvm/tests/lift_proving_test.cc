@@ -43,7 +43,7 @@ TEST(LiftProving, CompositeCompressesToASuccinctReceiptOfTheSameClaim) {
   Result<Receipt> succinct = backend.compress(ProverOpts::succinct(), composite);
   ASSERT_TRUE(succinct.ok()) << succinct.error().to_string();
   std::printf("compress to succinct: %.1f s\n", seconds_since(t));
-  const auto* s = std::get_if<SuccinctReceipt<ReceiptClaim>>(&succinct->inner.kind);
+  const auto* s = succinct->inner.succinct_if();
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(digest_of(s->claim), digest_of(composite_claim(*segments).value()));
   const Digest image_id = testing::builtin_guest_image_id();
@@ -52,7 +52,7 @@ TEST(LiftProving, CompositeCompressesToASuccinctReceiptOfTheSameClaim) {
 
   // A changed seal word fails.
   Receipt bad = *succinct;
-  auto& seal = std::get<SuccinctReceipt<ReceiptClaim>>(bad.inner.kind).seal;
+  auto& seal = bad.inner.succinct_if()->seal;
   seal[seal.size() / 3] ^= 2;
   EXPECT_FALSE(verify_receipt(bad, image_id).ok());
 }

@@ -177,7 +177,7 @@ TEST(PbConvert, SealsAndVersionsAreReadLeniently) {
   succinct_of(m).version->value = 0;
   auto r = prove_info_from_pb(std::move(m));
   ASSERT_TRUE(r.ok()) << r.error().to_string();
-  EXPECT_EQ(std::get<SuccinctReceipt<ReceiptClaim>>(r->receipt.inner.kind).seal.size(), 2u);
+  EXPECT_EQ(r->receipt.inner.succinct_if()->seal.size(), 2u);
 
   pb::ProveInfo c = valid_prove_info(0);
   composite_of(c).segments[0].version.reset();

@@ -118,7 +118,7 @@ pb::CompositeReceipt composite_to_pb(const CompositeReceipt& c) {
 template <typename C>
 pb::InnerReceipt inner_to_pb(const InnerReceipt<C>& r) {
   pb::InnerReceipt m;
-  std::visit(
+  visit_kind(
       [&](const auto& k) {
         using K = std::decay_t<decltype(k)>;
         if constexpr (std::is_same_v<K, CompositeReceipt>) {
@@ -135,7 +135,7 @@ pb::InnerReceipt inner_to_pb(const InnerReceipt<C>& r) {
           m.kind.template emplace<3>(pb::FakeReceipt{maybe_pruned_to_pb(k.claim)});
         }
       },
-      r.kind);
+      r);
   return m;
 }
 
@@ -181,14 +181,14 @@ Result<GenericReceipt<WorkClaim>> generic_receipt_from_pb(pb::InnerReceipt m) {
   if (m.kind.index() == 1)
     return malformed_error("cannot deserialize GenericReceipt from pb::InnerReceipt with composite kind");
   ORNIX_ASSIGN_OR_RETURN(auto inner, inner_from_pb<WorkClaim>(std::move(m)));
-  return std::visit(
+  return visit_kind(
       [](auto&& k) -> GenericReceipt<WorkClaim> {
         if constexpr (std::is_same_v<std::decay_t<decltype(k)>, CompositeReceipt>)
           return FakeReceipt<WorkClaim>{MaybePruned<WorkClaim>::from_digest(Digest{})};  // excluded above
         else
           return std::move(k);
       },
-      std::move(inner.kind));
+      std::move(inner));
 }
 
 Result<Receipt> receipt_from_pb(pb::Receipt m) {

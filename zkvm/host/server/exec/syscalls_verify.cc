@@ -32,7 +32,7 @@ Result<bool> backs(const AssumptionReceipt& entry, const Assumption& a) {
     return Error(claim.error().message()).with_context("failed to access claim digest on cached assumption");
   if (claim.value() != a.claim) return false;
   if (a.control_root == Digest::zero()) return true;
-  if (const auto* succinct = std::get_if<SuccinctReceipt<Unknown>>(&inner.kind)) {
+  if (const auto* succinct = inner.succinct_if()) {
     ORNIX_ASSIGN_OR_RETURN(Digest root, control_root(*succinct));
     return root == a.control_root;
   }

@@ -202,7 +202,7 @@ Result<SuccinctReceipt<C>> DevModeProverBackend::compress_composite(const Compos
     sleep_step(&DevModeDelay::join);
   }
   for (const auto& assumption : receipt.assumption_receipts) {
-    if (std::holds_alternative<Groth16Receipt<Unknown>>(assumption.kind))
+    if (assumption.groth16_if() != nullptr)
       return Error("compressing composite receipts with Groth16 receipt assumptions is not supported");
     if (std::holds_alternative<FakeReceipt<Unknown>>(assumption.kind))
       return Error("compressing composite receipts with fake receipt assumptions is not supported");

@@ -87,7 +87,7 @@ Result<Receipt> LocalProverBackend::compress(const ProverOpts& opts, const Recei
     r.journal = receipt.journal;
     return r;
   };
-  return std::visit(
+  return visit_kind(
       [&](const auto& r) -> Result<Receipt> {
         using R = std::decay_t<decltype(r)>;
         if constexpr (std::is_same_v<R, CompositeReceipt>) {
@@ -107,7 +107,7 @@ Result<Receipt> LocalProverBackend::compress(const ProverOpts& opts, const Recei
           return receipt;
         }
       },
-      receipt.inner.kind);
+      receipt.inner);
 }
 
 }  // namespace ornix

@@ -1,0 +1,194 @@
+// The memory that decoding a receipt takes, against the size of its encoding, measured by
+// counting every allocation of this test executable (operator new is replaced here, which is
+// why these cases have an executable of their own). Receipts from outside, however they are
+// crafted (many tiny assumption receipts, counts that promise more than the input holds,
+// nesting), decode within a small multiple of their size.
+#include <malloc.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "zkvm/codec/receipt_bytes.h"
+#include "zkvm/codec/receipt_words.h"
+
+namespace {
+
+std::atomic<size_t> live_bytes{0};
+std::atomic<size_t> peak_bytes{0};
+
+void* counted_alloc(size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  const size_t now = live_bytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+  size_t peak = peak_bytes.load();
+  while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
+  }
+  return p;
+}
+
+void counted_free(void* p) {
+  if (p == nullptr) return;
+  live_bytes.fetch_sub(malloc_usable_size(p));
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t n) { return counted_alloc(n); }
+void* operator new[](size_t n) { return counted_alloc(n); }
+void operator delete(void* p) noexcept { counted_free(p); }
+void operator delete[](void* p) noexcept { counted_free(p); }
+void operator delete(void* p, size_t) noexcept { counted_free(p); }
+void operator delete[](void* p, size_t) noexcept { counted_free(p); }
+
+namespace ornix {
+namespace {
+
+// The most that a decode may hold at once, per byte of its input (the input not counted).
+constexpr double kMaxRatio = 3.0;
+
+// The peak of bytes allocated while `decode` runs, above what was live before it.
+template <typename F>
+size_t peak_during(F decode) {
+  const size_t before = live_bytes.load();
+  peak_bytes.store(before);
+  decode();
+  return peak_bytes.load() - before;
+}
+
+Digest digest(uint32_t k) { return Digest{{k, 1, 2, 3, 4, 5, 6, 7}}; }
+
+// A composite receipt without segments whose assumption receipts are `n` copies of `one`.
+Receipt composite_of(size_t n, const InnerReceipt<Unknown>& one) {
+  CompositeReceipt c;
+  c.assumption_receipts.assign(n, one);
+  Receipt r;
+  r.inner.kind = std::move(c);
+  return r;
+}
+
+InnerReceipt<Unknown> fake() { return {FakeReceipt<Unknown>{MaybePruned<Unknown>::from_digest(digest(1))}}; }
+InnerReceipt<Unknown> empty_composite() { return {CompositeReceipt{}}; }
+InnerReceipt<Unknown> bare_succinct() {
+  return {SuccinctReceipt<Unknown>{{}, digest(2), MaybePruned<Unknown>::from_digest(digest(3)), "", digest(4), {}}};
+}
+InnerReceipt<Unknown> bare_groth16() {
+  return {Groth16Receipt<Unknown>{{}, MaybePruned<Unknown>::from_digest(digest(5)), digest(6)}};
+}
+
+// The smallest segment receipt: every claim part pruned.
+SegmentReceipt bare_segment() {
+  return SegmentReceipt{{}, 0, "", digest(6),
+                        ReceiptClaim{MaybePruned<SystemState>::from_digest(digest(7)),
+                                     MaybePruned<SystemState>::from_digest(digest(8)), ExitCode::halted(0),
+                                     MaybePruned<std::optional<ClaimInput>>::from_digest(digest(9)),
+                                     MaybePruned<std::optional<Output>>::from_digest(digest(10))}};
+}
+
+struct Encoded {
+  std::vector<uint32_t> words;
+  std::vector<uint8_t> bytes;
+};
+
+Encoded encode(const Receipt& r) { return {receipt_to_words(r), serialize_receipt(r)}; }
+
+void expect_words_bounded(const std::vector<uint32_t>& words, bool decodes) {
+  bool ok = false;
+  const size_t peak = peak_during([&] { ok = receipt_from_words(words).ok(); });
+  EXPECT_EQ(ok, decodes) << "word codec";
+  EXPECT_LE(double(peak), kMaxRatio * double(4 * words.size()))
+      << "word codec: " << peak << " bytes for " << 4 * words.size();
+}
+
+void expect_bytes_bounded(const std::vector<uint8_t>& bytes, bool decodes) {
+  bool ok = false;
+  const size_t peak = peak_during([&] { ok = deserialize_receipt_from_bytes(bytes).ok(); });
+  EXPECT_EQ(ok, decodes) << "byte codec";
+  EXPECT_LE(double(peak), kMaxRatio * double(bytes.size())) << "byte codec: " << peak << " bytes for " << bytes.size();
+}
+
+// Decodes both encodings and checks the peak of each against its size; `decodes` tells
+// whether the decode is to succeed.
+void expect_bounded(const Encoded& e, bool decodes) {
+  expect_words_bounded(e.words, decodes);
+  expect_bytes_bounded(e.bytes, decodes);
+}
+
+TEST(ReceiptDecodeMemory, ManySmallReceiptsStayWithinASmallMultiple) {
+  constexpr size_t kCount = 50000;
+  struct Case {
+    const char* name;
+    Receipt receipt;
+  };
+  Receipt segments;
+  segments.inner.kind = CompositeReceipt{std::vector<SegmentReceipt>(kCount, bare_segment()), {}, {}};
+  Receipt assumptions;
+  {
+    SegmentReceipt s = bare_segment();
+    Assumptions list;
+    list.entries.assign(kCount, MaybePruned<Assumption>::from_digest(digest(11)));
+    s.claim.output = MaybePruned<std::optional<Output>>::from_value(
+        Output{MaybePruned<std::vector<uint8_t>>::from_digest(digest(12)), MaybePruned<Assumptions>::from_value(list)});
+    assumptions.inner.kind = CompositeReceipt{{s}, {}, {}};
+  }
+  Receipt merkle;
+  merkle.inner.kind = SuccinctReceipt<ReceiptClaim>{
+      {}, digest(13), MaybePruned<ReceiptClaim>::from_digest(digest(14)), "", digest(15),
+      MerkleProof{0, std::vector<Digest>(kCount, digest(16))}};
+  const Case cases[] = {
+      {"fake assumption receipts", composite_of(kCount, fake())},
+      {"empty composite assumption receipts", composite_of(kCount, empty_composite())},
+      {"bare succinct assumption receipts", composite_of(kCount, bare_succinct())},
+      {"bare Groth16 assumption receipts", composite_of(kCount, bare_groth16())},
+      {"bare segments", segments},
+      {"pruned assumptions of a claim", assumptions},
+      {"inclusion proof digests", merkle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    expect_bounded(encode(c.receipt), true);
+  }
+}
+
+// A count that promises more elements than the input can hold reserves nothing for them, also
+// when composite receipts nest, each promising the whole rest of the input.
+TEST(ReceiptDecodeMemory, CountsBeyondTheInputReserveNothing) {
+  constexpr size_t kFakes = 20000;
+  // The assumption count of the outer composite raised far beyond its receipts.
+  Encoded inflated = encode(composite_of(kFakes, fake()));
+  ASSERT_EQ(inflated.words[2], kFakes);  // variant, segment count, assumption count
+  inflated.words[2] = 0xFFFFFFFF;
+  uint64_t big = uint64_t{1} << 40;
+  std::memcpy(inflated.bytes.data() + 4 + 8, &big, 8);
+  expect_bounded(inflated, false);
+
+  // 62 nested composites, each with an assumption count that the rest of the input could just
+  // hold if every receipt took the fewest words, the innermost around a list of fakes.
+  Receipt nested = composite_of(kFakes, fake());
+  InnerReceipt<Unknown> inner{std::get<CompositeReceipt>(nested.inner.kind)};
+  for (int depth = 0; depth < 60; ++depth) {
+    CompositeReceipt c;
+    c.assumption_receipts.push_back(inner);
+    inner = InnerReceipt<Unknown>{std::move(c)};
+  }
+  Receipt outer = composite_of(1, inner);
+  Encoded e = encode(outer);
+  // The 62 composite headers come first, each (variant 0, segment count 0, assumption count 1):
+  // raise every count to what the words after it could hold as fakes of 10 words.
+  for (size_t at = 0; at < 3 * 62; at += 3) {
+    ASSERT_EQ(e.words[at], 0u);
+    ASSERT_EQ(e.words[at + 1], 0u);
+    ASSERT_EQ(e.words[at + 2], at + 3 < 3 * 62 ? 1u : uint32_t{kFakes});
+    e.words[at + 2] = static_cast<uint32_t>((e.words.size() - at - 3) / 10);
+  }
+  expect_words_bounded(e.words, false);
+}
+
+}  // namespace
+}  // namespace ornix
