@@ -158,11 +158,42 @@ inline E mul(const E& a, const E& b) {
   return carry(acc[0], acc[1], acc[2], acc[3], acc[4]);
 }
 
-inline E sbox(const E& x) {
-  const E x2 = mul(x, x);
-  const E x4 = mul(x2, x2);
-  return mul(x4, x4);
+// a^2 / 2^260 mod r, below 2r for a below 8r: the ten cross products once and doubled, the five
+// squares, then the five reduction steps over the double-width value (30 + 55 multiply-adds
+// instead of 105).
+inline E square(const E& a) {
+  const Tables& t = tables();
+  const V zero = _mm512_setzero_si512();
+  V acc[10] = {zero, zero, zero, zero, zero, zero, zero, zero, zero, zero};
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i)
+#pragma GCC unroll 5
+    for (int j = i + 1; j < 5; ++j) {
+      acc[i + j] = _mm512_madd52lo_epu64(acc[i + j], a.l[i], a.l[j]);
+      acc[i + j + 1] = _mm512_madd52hi_epu64(acc[i + j + 1], a.l[i], a.l[j]);
+    }
+#pragma GCC unroll 8
+  for (int k = 1; k < 9; ++k) acc[k] = _mm512_slli_epi64(acc[k], 1);
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    acc[2 * i] = _mm512_madd52lo_epu64(acc[2 * i], a.l[i], a.l[i]);
+    acc[2 * i + 1] = _mm512_madd52hi_epu64(acc[2 * i + 1], a.l[i], a.l[i]);
+  }
+  const V k0 = bcast(t.k0);
+#pragma GCC unroll 5
+  for (int i = 0; i < 5; ++i) {
+    const V m = _mm512_madd52lo_epu64(zero, acc[i], k0);
+#pragma GCC unroll 5
+    for (int j = 0; j < 5; ++j) acc[i + j] = _mm512_madd52lo_epu64(acc[i + j], m, bcast(t.r[j]));
+#pragma GCC unroll 5
+    for (int j = 0; j < 5; ++j) acc[i + j + 1] = _mm512_madd52hi_epu64(acc[i + j + 1], m, bcast(t.r[j]));
+    // acc[i] is now a multiple of 2^52.
+    acc[i + 1] = _mm512_add_epi64(acc[i + 1], _mm512_srli_epi64(acc[i], 52));
+  }
+  return carry(acc[5], acc[6], acc[7], acc[8], acc[9]);
 }
+
+inline E sbox(const E& x) { return square(square(square(x))); }
 
 // x - m when that is not negative, else x; x and m normalised.
 inline E subtract_if_not_below(const E& x, const L52& m) {
