@@ -40,16 +40,17 @@ void BM_IdentityPoseidon254Prove(benchmark::State& state) {
     state.SkipWithError(receipt.error().to_string().c_str());
     return;
   }
-  const auto* succinct = std::get_if<SuccinctReceipt<ReceiptClaim>>(&receipt->inner.kind);
-  if (succinct == nullptr) {
+  const auto* boxed = std::get_if<Boxed<SuccinctReceipt<ReceiptClaim>>>(&receipt->inner.kind);
+  if (boxed == nullptr) {
     state.SkipWithError("the guest's receipt is not succinct");
     return;
   }
+  const SuccinctReceipt<ReceiptClaim>& succinct = **boxed;
   const RecursionPrograms programs = RecursionPrograms::builtin();
   double cpu = 0;
   for (auto _ : state) {
     const double c0 = process_cpu_seconds();
-    auto out = prove_identity_poseidon_254(programs, *succinct);
+    auto out = prove_identity_poseidon_254(programs, succinct);
     cpu += process_cpu_seconds() - c0;
     if (!out.ok()) {
       state.SkipWithError(out.error().to_string().c_str());
