@@ -3,12 +3,15 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "common/temp_dir_registry.h"
+
 namespace ornix {
 
 void fatal(std::string_view message) {
   std::fflush(stdout);
   std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
+  remove_registered_temp_dirs();  // _Exit skips their owners
   std::_Exit(101);
 }
 

@@ -10,6 +10,8 @@
 #include <optional>
 #include <random>
 
+#include "common/unnamed_file.h"
+
 namespace ornix {
 
 namespace {
@@ -78,6 +80,45 @@ std::string temporary_name_in(const std::string& dir) {
   return dir + name;
 }
 
+// The new content on `fd`: the replaced file's permission bits, every byte, flushed to disk.
+Status write_contents(int fd, const Target& target, std::span<const uint8_t> bytes) {
+  if (target.mode && ::fchmod(fd, *target.mode & 0777) != 0) return os_error(errno);
+  ORNIX_TRY(write_all(fd, bytes));
+  if (::fsync(fd) != 0) return os_error(errno);
+  return {};
+}
+
+// Closes the descriptor of the temporary `tmp` and renames it over the target; the temporary
+// is removed when either fails.
+Status close_and_rename(Fd& file, const std::string& tmp, const Target& target) {
+  Status st;
+  const int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0) st = os_error(errno);
+  if (st.ok() && ::rename(tmp.c_str(), target.path.c_str()) != 0) st = os_error(errno);
+  if (!st.ok()) ::unlink(tmp.c_str());
+  return st;
+}
+
+// The bytes go to an unnamed file, which gets a temporary name only once it is complete on
+// disk and is renamed over the target at once; a process killed while writing leaves nothing.
+// None where the file system cannot make or link unnamed files.
+std::optional<Status> write_unnamed_then_rename(const Target& target, std::span<const uint8_t> bytes) {
+  Fd file;
+  file.fd = open_unnamed_file(dir_of(target.path), O_WRONLY, 0666);
+  if (file.fd < 0) return std::nullopt;
+  ORNIX_TRY(write_contents(file.fd, target, bytes));
+  std::string tmp;
+  for (int attempt = 0;; ++attempt) {
+    tmp = temporary_name_in(dir_of(target.path));
+    if (link_unnamed_file(file.fd, tmp) == 0) break;
+    if (errno != EEXIST) return std::nullopt;
+    if (attempt == 16) return os_error(EEXIST);
+  }
+  return close_and_rename(file, tmp, target);
+}
+
+// The same through a named temporary file, for file systems without unnamed files.
 Status write_temporary_then_rename(const Target& target, std::span<const uint8_t> bytes) {
   std::string tmp;
   Fd file;
@@ -86,16 +127,11 @@ Status write_temporary_then_rename(const Target& target, std::span<const uint8_t
     file.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file.fd < 0 && (errno != EEXIST || attempt == 16)) return os_error(errno);
   }
-  Status st;
-  if (target.mode && ::fchmod(file.fd, *target.mode & 0777) != 0) st = os_error(errno);
-  if (st.ok()) st = write_all(file.fd, bytes);
-  if (st.ok() && ::fsync(file.fd) != 0) st = os_error(errno);
-  const int fd = file.fd;
-  file.fd = -1;
-  if (::close(fd) != 0 && st.ok()) st = os_error(errno);
-  if (st.ok() && ::rename(tmp.c_str(), target.path.c_str()) != 0) st = os_error(errno);
-  if (!st.ok()) ::unlink(tmp.c_str());
-  return st;
+  if (Status st = write_contents(file.fd, target, bytes); !st.ok()) {
+    ::unlink(tmp.c_str());
+    return st;
+  }
+  return close_and_rename(file, tmp, target);
 }
 
 }  // namespace
@@ -106,6 +142,7 @@ Status write_file_replacing(const std::string& path, std::span<const uint8_t> by
   ORNIX_ASSIGN_OR_RETURN(const Target target, resolve_target(path));
   if (target.mode && S_ISDIR(*target.mode)) return os_error(EISDIR);
   if (target.mode && !S_ISREG(*target.mode)) return Error("the target exists and is not a regular file");
+  if (std::optional<Status> written = write_unnamed_then_rename(target, bytes)) return std::move(*written);
   return write_temporary_then_rename(target, bytes);
 }
 

@@ -1,6 +1,8 @@
 #include "common/replace_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -15,6 +17,9 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "common/tests/refuse_unnamed_files.h"
+#include "common/unnamed_file.h"
 
 namespace ornix {
 namespace {
@@ -193,6 +198,53 @@ TEST_F(ReplaceFile, DeviceNodeIsRefused) {
   EXPECT_EQ(st.error().message(), "the target exists and is not a regular file");
   EXPECT_TRUE(S_ISCHR(mode_of(node)));
   EXPECT_EQ(entries(), std::vector<std::string>{"null"});
+}
+
+using ReplaceFileDeathTest = ReplaceFile;
+
+// A writer killed in the middle of its write (here by the file-size limit's SIGXFSZ) leaves
+// the target as it was and no temporary file beside it.
+TEST_F(ReplaceFileDeathTest, WriterKilledWhileWritingLeavesNoTemporary) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing target" : "new target");
+    const std::string dir = dir_ + (existing ? "/existing" : "/new");
+    ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+    const std::string path = dir + "/out";
+    if (existing) write(path, "old", 0640);
+    EXPECT_EXIT(
+        {
+          rlimit limit{};
+          ::setrlimit(RLIMIT_CORE, &limit);
+          limit.rlim_cur = limit.rlim_max = 4096;
+          ::setrlimit(RLIMIT_FSIZE, &limit);
+          ::signal(SIGXFSZ, SIG_DFL);
+          (void)write_file_replacing(path, Bytes(1 << 20, 5));
+          ::_exit(0);
+        },
+        ::testing::KilledBySignal(SIGXFSZ), "");
+    EXPECT_EQ(entries(dir), existing ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+    if (existing) EXPECT_EQ(read(path), (Bytes{'o', 'l', 'd'}));
+  }
+}
+
+// Where the file system has no unnamed files, a named temporary file serves, with the same
+// results: content, kept permission bits, nothing left beside the target.
+TEST_F(ReplaceFileDeathTest, NamedTemporaryWhereUnnamedFilesAreMissing) {
+  write(dir_ + "/out", "old", 0640);
+  EXPECT_EXIT(
+      {
+        if (!testing::refuse_unnamed_files()) ::_exit(2);
+        if (open_unnamed_file(dir_, O_WRONLY, 0666) >= 0 || errno != EOPNOTSUPP) ::_exit(3);
+        const Bytes replaced(2, 1);
+        const bool ok = write_file_replacing(dir_ + "/out", replaced).ok() &&
+                        write_file_replacing(dir_ + "/new", Bytes(1, 3)).ok();
+        ::_exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(read(dir_ + "/out"), Bytes(2, 1));
+  EXPECT_EQ(mode_of(dir_ + "/out") & 07777, 0640u);
+  EXPECT_EQ(read(dir_ + "/new"), Bytes{3});
+  EXPECT_EQ(entries(), (std::vector<std::string>{"new", "out"}));
 }
 
 }  // namespace

@@ -1,7 +1,17 @@
 // Segment records in their two file forms: the byte form of segment files, read back with
-// checks, and the varint form of the dump file.
+// checks, the files of a temporary directory held without names, and the varint form of the
+// dump file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/tests/refuse_unnamed_files.h"
 #include "zkvm/host/server/exec/segment.h"
 #include "zkvm/host/server/exec/segment_handle.h"
 
@@ -115,15 +125,18 @@ TEST(SegmentFile, CorruptFieldsAreErrors) {
   EXPECT_FALSE(decode_session_segment(bad_tag).ok());
 }
 
+// In a directory of the caller's the files keep their names.
 TEST(SegmentFile, HandleLoadsTheFileAndReportsACorruptOne) {
-  auto dir = TempDir::create();
-  ASSERT_TRUE(dir.ok());
-  SegmentCallback store = file_segment_callback(dir.value());
+  char tmpl[] = "/tmp/ornix-segment-file-XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  SegmentCallback store = file_segment_callback(dir);
   auto handle = store(full_segment());
   ASSERT_TRUE(handle.ok()) << handle.error().to_string();
   const auto* file = dynamic_cast<const FileSegmentHandle*>(handle.value().get());
   ASSERT_NE(file, nullptr);
-  EXPECT_EQ(file->path(), dir.value()->path() + "/7.bytes");
+  EXPECT_EQ(file->path(), dir + "/7.bytes");
+  EXPECT_FALSE(file->unnamed());
   auto loaded = handle.value()->load();
   ASSERT_TRUE(loaded.ok());
   EXPECT_EQ(encode_session_segment(loaded.value()), encode_session_segment(full_segment()));
@@ -132,6 +145,89 @@ TEST(SegmentFile, HandleLoadsTheFileAndReportsACorruptOne) {
   put_u32(bytes, kFirstPageLength, 1023);
   ASSERT_TRUE(write_file_bytes(file->path(), bytes).ok());
   EXPECT_FALSE(handle.value()->load().ok());
+  std::filesystem::remove_all(dir);
+}
+
+std::vector<std::string> entries_of(const std::string& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// In a temporary directory the files have no name: the directory stays empty, the handles
+// read their segments back, and the directory goes with the last of its holders.
+TEST(SegmentFile, FilesOfATemporaryDirectoryHaveNoName) {
+  auto dir = TempDir::create();
+  ASSERT_TRUE(dir.ok());
+  const std::string path = dir.value()->path();
+  SegmentCallback store = file_segment_callback(dir.value());
+  dir.value().reset();
+  std::vector<std::unique_ptr<SegmentHandle>> handles;
+  for (SessionSegment s : {full_segment(), empty_segment()}) {
+    auto handle = store(std::move(s));
+    ASSERT_TRUE(handle.ok()) << handle.error().to_string();
+    EXPECT_TRUE(dynamic_cast<const FileSegmentHandle&>(*handle.value()).unnamed());
+    handles.push_back(std::move(handle).value());
+  }
+  EXPECT_EQ(entries_of(path), std::vector<std::string>{});
+  for (int round = 0; round < 2; ++round) {  // a handle can be read more than once
+    EXPECT_EQ(encode_session_segment(handles[0]->load().value()), encode_session_segment(full_segment()));
+    EXPECT_EQ(encode_session_segment(handles[1]->load().value()), encode_session_segment(empty_segment()));
+  }
+  store = nullptr;
+  EXPECT_TRUE(std::filesystem::exists(path));
+  handles.clear();
+  EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// Stores `count` segments in a fresh temporary directory; in the child, reports on standard
+// error and exits 1 unless each loads back and exactly `named` of them have a name.
+void store_and_expect_named(int count, size_t named) {
+  auto dir = TempDir::create();
+  if (!dir.ok()) ::_exit(2);
+  SegmentCallback store = file_segment_callback(dir.value());
+  std::vector<std::unique_ptr<SegmentHandle>> handles;
+  for (int i = 0; i < count; ++i) {
+    SessionSegment s = full_segment();
+    s.index = static_cast<uint32_t>(i);
+    auto handle = store(std::move(s));
+    if (!handle.ok()) {
+      std::fprintf(stderr, "store failed: %s\n", handle.error().to_string().c_str());
+      ::_exit(1);
+    }
+    handles.push_back(std::move(handle).value());
+  }
+  for (auto& h : handles)
+    if (!h->load().ok()) {
+      std::fprintf(stderr, "load failed\n");
+      ::_exit(1);
+    }
+  const size_t seen = entries_of(dir.value()->path()).size();
+  if (seen != named) {
+    std::fprintf(stderr, "%zu named files, expected %zu\n", seen, named);
+    ::_exit(1);
+  }
+  ::_exit(0);
+}
+
+// Where the file system has no unnamed files, each file is unlinked once written; beyond a
+// quarter of the descriptor limit, files keep their names (and go with the directory).
+TEST(SegmentFileDeathTest, NamesWhereUnnamedFilesCannotBeHeld) {
+  EXPECT_EXIT(
+      {
+        if (!testing::refuse_unnamed_files()) ::_exit(3);
+        store_and_expect_named(3, 0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        limit.rlim_cur = limit.rlim_max = 64;  // 16 descriptors for segment files
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
+        store_and_expect_named(20, 4);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SegmentVarint, CompactIntegersWithoutIndexOrOutput) {

@@ -18,6 +18,7 @@
 #include "binfmt/wkpr_nonce.h"
 #include "circuit-rv32im/execute/trace.h"
 #include "common/error.h"
+#include "common/temp_dir_registry.h"
 #include "core/digest.h"
 #include "zkvm/codec/rpc_bytes.h"
 #include "zkvm/codec/word_codec.h"
@@ -47,7 +48,8 @@ class CoprocessorCallback {
   virtual Status prove_keccak(const ProveKeccakRequest& request) = 0;
 };
 
-// A uniquely named temporary directory, removed with everything in it by its last holder.
+// A uniquely named temporary directory, removed with everything in it by its last holder, or
+// by the process when it ends on a signal, a fatal stop or exit() (temp_dir_registry.h).
 class TempDir {
  public:
   // Under the system's temporary directory, named `prefix` and six random characters.
@@ -58,8 +60,9 @@ class TempDir {
   const std::string& path() const { return path_; }
 
  private:
-  explicit TempDir(std::string path) : path_(std::move(path)) {}
+  explicit TempDir(std::string path) : path_(std::move(path)), registration_(path_) {}
   std::string path_;
+  TempDirRegistration registration_;
 };
 
 // Where segment files go: nowhere chosen yet, a directory of the caller's, or a shared

@@ -1,8 +1,9 @@
 // The local backend's whole-run proving: the guest executed to its end with its segments
-// stored, every segment proved and self-checked in order, the last segment's claim completed
+// stored, every segment proved and self-checked in order (the next one preflighted meanwhile), the last segment's claim completed
 // with the run's output, the Keccak requests proved and folded by union into one receipt, the
 // assumptions given their receipts, and the composite receipt
 // verified and checked against the session's claim before it is returned or compressed.
+#include <future>
 #include <optional>
 #include <string>
 #include <utility>
@@ -97,6 +98,18 @@ Result<std::vector<InnerReceipt<Unknown>>> resolve_assumptions(const Session& se
   return out;
 }
 
+// A segment read back from its file and preflighted, ready for its proof.
+struct PreparedSegment {
+  SessionSegment segment;
+  SegmentPreflight preflight;
+};
+
+Result<PreparedSegment> prepare_segment(LocalProverBackend& backend, const SegmentHandle& handle) {
+  ORNIX_ASSIGN_OR_RETURN(SessionSegment segment, handle.load());
+  ORNIX_ASSIGN_OR_RETURN(SegmentPreflight preflight, backend.preflight_segment(segment));
+  return PreparedSegment{std::move(segment), std::move(preflight)};
+}
+
 Receipt receipt_new(InnerReceipt<ReceiptClaim> inner, const Session& session) {
   Receipt r;
   r.metadata.verifier_parameters = inner_verifier_parameters(inner);
@@ -128,14 +141,24 @@ Result<ProveInfo> LocalProverBackend::prove_session(const VerifierContext& ctx, 
   if (opts_.hashfn != "poseidon2") return unsupported_hashfn_error(opts_.hashfn);
 
   CompositeReceipt composite;
-  for (const auto& handle : session.segments) {
-    ORNIX_ASSIGN_OR_RETURN(SessionSegment segment, handle->load());
-    for (const auto& hook : session.segment_hooks) hook->before_segment(segment.segment);
-    ORNIX_ASSIGN_OR_RETURN(SegmentPreflight preflight, preflight_segment(segment));
-    ORNIX_ASSIGN_OR_RETURN(SegmentReceipt receipt, prove_preflighted_segment(ctx, std::move(preflight)));
-    composite.segments.push_back(std::move(receipt));
-    for (const auto& hook : session.segment_hooks) hook->after_segment(segment.segment);
-  }  // one resolved segment at a time
+  {
+    // The next segment is read and preflighted (on one thread) while the current one is proved
+    // (on every core), so at most one preflight waits beside the proof. Leaving the scope
+    // waits for a preparation still running.
+    std::future<Result<PreparedSegment>> next;
+    auto prepare_next = [&](size_t i) {
+      next = std::async(std::launch::async, [this, &handle = *session.segments[i]] { return prepare_segment(*this, handle); });
+    };
+    if (!session.segments.empty()) prepare_next(0);
+    for (size_t i = 0; i < session.segments.size(); ++i) {
+      ORNIX_ASSIGN_OR_RETURN(PreparedSegment current, next.get());
+      if (i + 1 < session.segments.size()) prepare_next(i + 1);
+      for (const auto& hook : session.segment_hooks) hook->before_segment(current.segment.segment);
+      ORNIX_ASSIGN_OR_RETURN(SegmentReceipt receipt, prove_preflighted_segment(ctx, std::move(current.preflight)));
+      composite.segments.push_back(std::move(receipt));
+      for (const auto& hook : session.segment_hooks) hook->after_segment(current.segment.segment);
+    }
+  }
   if (composite.segments.empty()) return Error("session is empty");
 
   ReceiptClaim& last = composite.segments.back().claim;

@@ -1,0 +1,127 @@
+#include "common/temp_dir_registry.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace ornix {
+namespace {
+
+// A fixed table, so that a signal handler can walk it without allocating or locking.
+constexpr int kSlots = 128;
+constexpr size_t kPathBytes = 1024;
+
+enum SlotState : int { kFree, kClaimed, kLive };
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  pid_t owner = 0;
+  char path[kPathBytes] = {};
+};
+
+Slot g_slots[kSlots];
+
+// The head of a Linux directory entry as getdents64 returns it.
+struct DirentHead {
+  uint64_t ino;
+  int64_t off;
+  uint16_t reclen;
+  uint8_t type;
+  char name[1];
+};
+
+bool is_dot_or_dotdot(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+// Unlinks the entries of the directory (one level) and then the directory itself, with
+// system calls only. Entries that appear while it runs get a few more passes.
+void remove_dir_now(const char* path) {
+  for (int pass = 0; pass < 4; ++pass) {
+    const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    bool removed_any = false;
+    alignas(8) char buf[4096];
+    for (;;) {
+      const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        const auto* entry = reinterpret_cast<const DirentHead*>(buf + at);
+        at += entry->reclen;
+        if (is_dot_or_dotdot(entry->name)) continue;
+        if (::unlinkat(fd, entry->name, 0) == 0 || ::unlinkat(fd, entry->name, AT_REMOVEDIR) == 0)
+          removed_any = true;
+      }
+    }
+    ::close(fd);
+    if (::rmdir(path) == 0 || errno != ENOTEMPTY || !removed_any) return;
+  }
+}
+
+void on_terminating_signal(int sig) {
+  const int saved = errno;
+  remove_registered_temp_dirs();
+  // The handler was installed with SA_RESETHAND: the signal, raised again, takes its default
+  // action once the handler returns.
+  ::raise(sig);
+  errno = saved;
+}
+
+void remove_at_exit() { remove_registered_temp_dirs(); }
+
+void install_process_hooks() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old{};
+    if (::sigaction(sig, nullptr, &old) != 0) continue;
+    // An ignored signal or one with a handler of someone else's is left as it is.
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) continue;
+    struct sigaction sa{};
+    sa.sa_handler = on_terminating_signal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND;
+    ::sigaction(sig, &sa, nullptr);
+  }
+  std::atexit(remove_at_exit);
+}
+
+}  // namespace
+
+TempDirRegistration::TempDirRegistration(const std::string& path) {
+  static const bool hooks_installed = (install_process_hooks(), true);
+  (void)hooks_installed;
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(path, ec).string();
+  if (ec || absolute.size() >= kPathBytes) return;
+  for (int i = 0; i < kSlots; ++i) {
+    int expected = kFree;
+    if (!g_slots[i].state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
+    g_slots[i].owner = ::getpid();
+    std::memcpy(g_slots[i].path, absolute.c_str(), absolute.size() + 1);
+    g_slots[i].state.store(kLive, std::memory_order_release);
+    slot_ = i;
+    return;
+  }
+}
+
+TempDirRegistration::~TempDirRegistration() {
+  if (slot_ >= 0) g_slots[slot_].state.store(kFree, std::memory_order_release);
+}
+
+void remove_registered_temp_dirs() noexcept {
+  const pid_t self = ::getpid();
+  for (Slot& slot : g_slots) {
+    if (slot.state.load(std::memory_order_acquire) != kLive || slot.owner != self) continue;
+    remove_dir_now(slot.path);
+  }
+}
+
+}  // namespace ornix
