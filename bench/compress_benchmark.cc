@@ -1,12 +1,14 @@
 // Composite-to-succinct compression of the built-in guest's run: the composite receipt is
 // proved once outside the timing; each iteration lifts every segment and joins them in order.
-// Reports the lift and join seconds apart (each summed over the run) beside the total.
+// Reports the lift and join seconds apart (each summed over the run, wall and process CPU)
+// beside the total.
 // Arguments: input bytes, segment po2 (1 MiB at po2 20 is the 7-segment session).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <optional>
 
+#include "bench/process_cpu_time.h"
 #include "zkp/core/hash/sha256.h"
 #include "zkvm/host/server/exec/builtin_guest.h"
 #include "zkvm/host/server/exec/executor_env.h"
@@ -39,21 +41,25 @@ void BM_CompositeToSuccinct(benchmark::State& state) {
   if (!proved.ok()) return state.SkipWithError(proved.error().to_string().c_str());
   const auto& composite = std::get<CompositeReceipt>(proved->receipt.inner.kind);
   const RecursionPrograms programs = RecursionPrograms::builtin();
-  double lift_s = 0, join_s = 0;
+  double lift_s = 0, join_s = 0, lift_cpu = 0, join_cpu = 0;
   for (auto _ : state) {
     std::optional<SuccinctReceipt<ReceiptClaim>> acc;
     for (const SegmentReceipt& segment : composite.segments) {
       auto t = std::chrono::steady_clock::now();
+      double c = process_cpu_seconds();
       auto lifted = lift(programs, segment);
       lift_s += since(t);
+      lift_cpu += process_cpu_seconds() - c;
       if (!lifted.ok()) return state.SkipWithError(lifted.error().to_string().c_str());
       if (!acc) {
         acc = std::move(*lifted);
         continue;
       }
       t = std::chrono::steady_clock::now();
+      c = process_cpu_seconds();
       auto joined = join(programs, *acc, *lifted);
       join_s += since(t);
+      join_cpu += process_cpu_seconds() - c;
       if (!joined.ok()) return state.SkipWithError(joined.error().to_string().c_str());
       acc = std::move(*joined);
     }
@@ -62,6 +68,8 @@ void BM_CompositeToSuccinct(benchmark::State& state) {
   state.counters["segments"] = static_cast<double>(composite.segments.size());
   state.counters["lift_s"] = lift_s / n;
   state.counters["join_s"] = join_s / n;
+  state.counters["lift_cpu_s"] = lift_cpu / n;
+  state.counters["join_cpu_s"] = join_cpu / n;
 }
 BENCHMARK(BM_CompositeToSuccinct)
     ->Args({27, 14})

@@ -132,7 +132,7 @@ TEST(KeccakConstraintShape, RecordedStepProgram) {
   const ornix::testing::StepProgramFigures want{
       57203, 43712, 13491, 13490, {180, 0, 3629, 17, 11680, 12089, 16117, 1, 13435, 55}};
   EXPECT_EQ(ornix::testing::figures_of(p), want);
-  ornix::testing::expect_program_ends(p, {180, {1, 11, 0, 9, 4, 2, 5, 6, 7, 8, 23, 3, 10, 16, 32, 64}, {}, 12573, 282, 13489});
+  ornix::testing::expect_program_ends(p, {180, {0, 1, 11, 9, 4, 2, 5, 6, 7, 8, 23, 3, 10, 16, 32, 64}, {}, 12573, 282, 13489});
   std::vector<size_t> global_at;
   for (size_t i = 0; i < p.steps.size(); ++i)
     if (StepOp(p.steps[i].op) == StepOp::PushGlobal) global_at.push_back(i);

@@ -38,8 +38,10 @@ namespace ornix {
 // step is made once: an operation on the same operands as an earlier one is that earlier step,
 // so equal subexpressions, the one chain start and the equal leading runs of terms of
 // different blocks (chains that extend one prefix) are one. `finish` orders the program as the
-// verifier reads it: the constants first, in the order of their first use, then the chain
-// start, then the other steps in the order they were made.
+// verifier reads it: the constants first (0 and 1, then the others in the order of their first
+// use), then the chain
+// start, then the other steps in the order they were made, leaving out every value that no
+// constraint or condition needs.
 class StepRecorder {
  public:
   // The index of a lane known to be zero, which no step holds: the upper lanes of an extension

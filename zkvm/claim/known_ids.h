@@ -49,7 +49,7 @@ inline constexpr std::span<const Digest> kAllowedRecursionControlIds = known_ids
 // control root of succinct verification, the control root of Groth16 parameters and of every
 // union assumption.
 inline constexpr std::optional<Digest> kBuiltinRecursionControlRoot =
-    Digest{{0x5a23ca01, 0x44169d84, 0x09c11e0f, 0x35ce00d4, 0x0b473b27, 0x307faece, 0x22c3bb69, 0x139dd6d1}};
+    Digest{{0x4fe96406, 0x25bb36bc, 0x5539af8f, 0x26055eea, 0x3d3bbd55, 0x74ce1c4a, 0x1a056f02, 0x251f07fe}};
 
 // Control id of the recursion program whose seal a Groth16 proof wraps: identity under
 // "poseidon_254".

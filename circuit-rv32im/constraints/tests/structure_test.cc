@@ -185,12 +185,13 @@ TEST(Rv32imConstraintStructureTest, StepProgramCounts) {
   const auto& sys = rv32im_constraint_system();
   // The whole row: every step made once (one chain start, shared leading terms of blocks),
   // extension values whole (one step per extension sum or product, the lanes of a register
-  // or of a mix value packed once), the constants first.
+  // or of a mix value packed once), no value that no constraint needs, the constants first.
   const ornix::testing::StepProgramFigures row{
-      21040, 14574, 6466, 6465, {351, 6, 789, 126, 4964, 2826, 5512, 1, 6205, 260}};
+      20945, 14479, 6466, 6465, {351, 6, 789, 126, 4905, 2813, 5489, 1, 6205, 260}};
   EXPECT_EQ(ornix::testing::figures_of(sys.program()), row);
+
   ornix::testing::expect_program_ends(
-      sys.program(), {357, {1, 7, 0, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 48, 65535, 49151, 16384}, {95, 97, 102, 354, 355, 356},
+      sys.program(), {357, {0, 1, 7, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 48, 65535, 49151, 16384}, {95, 97, 102, 354, 355, 356},
                       6449, 457, 6464});
   std::map<StepOp, size_t> ops;
   std::set<uint64_t> taps_read;
