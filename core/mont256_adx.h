@@ -82,6 +82,11 @@ inline Limbs mul(const Limbs& a, const Limbs& b) {
 // the high half (below q) added after.
 template <typename Params>
 inline Limbs square(const Limbs& a) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The address sanitizer moves locals to a frame of its own, whose base costs the one register
+  // this routine cannot spare: the sanitizer build squares by the product instead.
+  return mul<Params>(a, a);
+#else
   static constexpr uint64_t q[4] = {Params::kModulus[0], Params::kModulus[1], Params::kModulus[2],
                                     Params::kModulus[3]};
   static constexpr uint64_t qinv = mont256::neg_inverse(q[0]);
@@ -137,6 +142,7 @@ inline Limbs square(const Limbs& a) {
         [q2] "m"(q[2]), [q3] "m"(q[3]), [qinv] "m"(qinv), [zero] "m"(kZero)
       : "rdx", "cc");
   return reduce_once<Params>({w0, w1, w2, w3});
+#endif
 }
 
 #undef ORNIX_ADX_ROW
