@@ -2,14 +2,9 @@
 // misbehaves in one way per mode: every fault ends the prove with its own text, and no child
 // process is left behind.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cerrno>
-#include <chrono>
-#include <cstdlib>
-#include <thread>
 
 #include "host/builtin_guest.h"
+#include "oxvm/tests/server_test_support.h"
 #include "zkp/core/hash/sha256.h"
 #include "zkvm/host/api/server_client.h"
 #include "zkvm/host/api/server_version.h"
@@ -18,31 +13,6 @@
 
 namespace ornix {
 namespace {
-
-// The host's environment of the built-in guest for these input bytes.
-ExecutorEnv guest_env(const std::vector<uint8_t>& input) {
-  ExecutorEnvBuilder b;
-  EXPECT_TRUE(b.write(input).ok());
-  EXPECT_TRUE(b.write(sha256_hash_bytes(input).bytes()).ok());
-  return std::move(*b.build());
-}
-
-// True once this process has no child left (running or unreaped), within a few seconds.
-bool no_children_left() {
-  for (int i = 0; i < 300; ++i) {
-    int status = 0;
-    const pid_t r = ::waitpid(-1, &status, WNOHANG);
-    if (r < 0 && errno == ECHILD) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-struct ScopedEnv {
-  ScopedEnv(const char* name, const char* value) : name_(name) { ::setenv(name, value, 1); }
-  ~ScopedEnv() { ::unsetenv(name_); }
-  const char* name_;
-};
 
 TEST(ServerVersion, OutputTable) {
   const struct {
@@ -93,37 +63,47 @@ TEST(ServerVersion, CompatibilityAndTheExecutableCheck) {
   EXPECT_TRUE(no_children_left());
 }
 
+// Each fault ends the prove with its text, and the server is gone when the prove returns,
+// also when it stays alive after its fault instead of ending by itself ("lingering").
 TEST(ServerFaults, EachEndsTheProveWithItsText) {
   const struct {
     const char* mode;
     const char* expected;
+    // The client waits for the server's exit, the rest of a frame or a time limit: a lingering
+    // server would only make it wait longer.
+    bool client_waits;
   } cases[] = {
-      {"hang_before_hello", "rx len failed: timed out waiting for the peer"},
-      {"close_after_hello", "rx len failed: failed to fill whole buffer"},
-      {"empty_hello_reply", "Malformed error: HelloReply.kind"},
-      {"hello_error", "busy"},
-      {"incompatible", "incompatible server version: 3.1.9"},
-      {"huge_frame", "rx len failed: frame length 4294967295 exceeds the limit of 1073741824 bytes"},
-      {"truncated", "rx payload failed: failed to fill whole buffer"},
-      {"garbage", "rx decode failed: failed to decode Protobuf message: invalid tag value: 0"},
-      {"unknown_member", "Malformed error: ServerReply.kind"},
-      {"empty_reply", "Malformed error: ServerReply.kind"},
-      {"segment_done", "Illegal client callback"},
-      {"error_reply", "x"},
-      {"exit_nonzero", "Child finished with: 3"},
-      {"killed", "rx len failed: failed to fill whole buffer"},
+      {"hang_before_hello", "rx len failed: timed out waiting for the peer", true},
+      {"close_after_hello", "rx len failed: failed to fill whole buffer", false},
+      {"empty_hello_reply", "Malformed error: HelloReply.kind", false},
+      {"hello_error", "busy", true},
+      {"incompatible", "incompatible server version: 3.1.9", false},
+      {"huge_frame", "rx len failed: frame length 4294967295 exceeds the limit of 1073741824 bytes", false},
+      {"truncated", "rx payload failed: failed to fill whole buffer", true},
+      {"garbage", "rx decode failed: failed to decode Protobuf message: invalid tag value: 0", false},
+      {"unknown_member", "Malformed error: ServerReply.kind", false},
+      {"empty_reply", "Malformed error: ServerReply.kind", false},
+      {"segment_done", "Illegal client callback", false},
+      {"error_reply", "x", false},
+      {"exit_nonzero", "Child finished with: 3", true},
+      {"killed", "rx len failed: failed to fill whole buffer", false},
   };
   const ProverOpts opts = ProverOpts::default_opts();
-  for (const auto& c : cases) {
-    ScopedEnv mode("ORNIX_STAND_IN_MODE", c.mode);
-    auto client = ServerClient::create(ORNIX_STAND_IN);
-    ASSERT_TRUE(client.ok()) << client.error().to_string();
-    pb::Asset program;
-    program.kind.emplace<pb::kAssetInline>(pb::Bytes{1, 2, 3});
-    auto r = client->prove(guest_env({1, 2}), opts, program);
-    ASSERT_FALSE(r.ok()) << c.mode;
-    EXPECT_EQ(r.error().to_string(), c.expected) << c.mode;
-    EXPECT_TRUE(no_children_left()) << c.mode;
+  for (const bool lingering : {false, true}) {
+    for (const auto& c : cases) {
+      if (lingering && c.client_waits) continue;
+      const std::string label = std::string(c.mode) + (lingering ? " (lingering)" : "");
+      ScopedEnv mode("ORNIX_STAND_IN_MODE", c.mode);
+      ScopedEnv linger("ORNIX_STAND_IN_LINGER", lingering ? "1" : "");
+      auto client = ServerClient::create(ORNIX_STAND_IN);
+      ASSERT_TRUE(client.ok()) << client.error().to_string();
+      pb::Asset program;
+      program.kind.emplace<pb::kAssetInline>(pb::Bytes{1, 2, 3});
+      auto r = client->prove(guest_env({1, 2}), opts, program);
+      ASSERT_FALSE(r.ok()) << label;
+      EXPECT_EQ(r.error().to_string(), c.expected) << label;
+      EXPECT_TRUE(no_children_left()) << label;
+    }
   }
 }
 
@@ -149,6 +129,7 @@ TEST(ServerFaults, AServerThatNeverConnectsTimesOut) {
   auto conn = client->connect();
   ASSERT_FALSE(conn.ok());
   EXPECT_EQ(conn.error().to_string(), "timed out waiting on channel");
+  EXPECT_TRUE(no_children_left());  // the server that never connected is ended, not left running
 }
 
 TEST(ActorFaults, RepliesThatEndTheCall) {

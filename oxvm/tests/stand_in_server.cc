@@ -1,6 +1,11 @@
 // A server that misbehaves on purpose, chosen by ORNIX_STAND_IN_MODE; "--version" prints
 // ORNIX_STAND_IN_VERSION (default "oxvm 3.0.6" and a line feed) and exits with
 // ORNIX_STAND_IN_VERSION_STATUS.
+// ORNIX_STAND_IN_LINGER: after its part of the exchange the server stays alive for a minute
+// without reading its connection ("deaf": and ignores SIGTERM).
+// ORNIX_STAND_IN_PORT_FILE: the "--port" server writes its port to that file and connects only
+// once the file's name with ".go" appended exists.
+// ORNIX_STAND_IN_ASSET_PATH: the "done_path" mode names that file as the ProveInfo.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -46,12 +51,36 @@ pb::Bytes fake_prove_info() {
   return pb::encode(prove_info_to_pb(ProveInfo{r, std::nullopt, SessionStats{}}));
 }
 
-pb::ServerReply done_reply() {
+pb::ServerReply done_reply(bool by_path = false) {
   pb::ServerReply reply;
   pb::Asset asset;
-  asset.kind.emplace<pb::kAssetInline>(fake_prove_info());
+  if (by_path)
+    asset.kind.emplace<pb::kAssetPath>(env_or("ORNIX_STAND_IN_ASSET_PATH", ""));
+  else
+    asset.kind.emplace<pb::kAssetInline>(fake_prove_info());
   reply.kind.emplace<1>().kind.emplace<4>(pb::OnProveDone{asset});
   return reply;
+}
+
+int linger_if_asked(int status) {
+  const std::string linger = env_or("ORNIX_STAND_IN_LINGER", "");
+  if (linger.empty()) return status;
+  ::sleep(60);
+  return status;
+}
+
+// Publishes the port, then waits (at most 20 seconds) for the go-ahead.
+void await_go_ahead(const char* port) {
+  const std::string file = env_or("ORNIX_STAND_IN_PORT_FILE", "");
+  if (file.empty()) return;
+  const std::string tmp = file + ".tmp";
+  if (FILE* f = std::fopen(tmp.c_str(), "w")) {
+    std::fputs(port, f);
+    std::fclose(f);
+    std::rename(tmp.c_str(), file.c_str());
+  }
+  const std::string go = file + ".go";
+  for (int i = 0; i < 2000 && ::access(go.c_str(), F_OK) != 0; ++i) ::usleep(10000);
 }
 
 int serve(int fd, const std::string& mode) {
@@ -72,6 +101,7 @@ int serve(int fd, const std::string& mode) {
   if (!recv_frame<pb::ServerRequest>(fd)) return 2;
   if (mode == "killed") ::raise(SIGKILL);
   if (mode == "huge_frame") return send_raw(fd, {0xFF, 0xFF, 0xFF, 0xFF}), drain(fd), 0;
+  if (mode == "gib_frame") return send_raw(fd, {0, 0, 0, 0x40, 1, 2, 3, 4, 5}), 0;
   if (mode == "truncated") return send_raw(fd, {10, 0, 0, 0, 1, 2, 3, 4, 5}), 0;
   if (mode == "garbage") return send_raw(fd, {2, 0, 0, 0, 0x00, 0x00}), drain(fd), 0;
   if (mode == "unknown_member") return send_raw(fd, {2, 0, 0, 0, 0x1A, 0x00}), drain(fd), 0;
@@ -99,15 +129,16 @@ int serve(int fd, const std::string& mode) {
     send(fd, done_reply());
     return 0;
   }
-  send(fd, done_reply());
+  send(fd, done_reply(mode == "done_path"));
   if (mode == "exit_nonzero") return 3;
-  return 0;  // "done": a fake receipt
+  return 0;  // "done" (and "done_path"): a fake receipt
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  if (env_or("ORNIX_STAND_IN_LINGER", "") == "deaf") ::signal(SIGTERM, SIG_IGN);
   if (argc == 2 && std::string(argv[1]) == "--version") {
     std::fputs(env_or("ORNIX_STAND_IN_VERSION", "oxvm 3.0.6\n").c_str(), stdout);
     return std::atoi(env_or("ORNIX_STAND_IN_VERSION_STATUS", "0").c_str());
@@ -117,20 +148,35 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> body;
     if (!recv_frame_body(0, body)) return 2;
     if (mode == "rpc_close") return 0;
-    // Status 0 (Running) with the text "queued", then a zero duration.
-    std::vector<uint8_t> reply = {30, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 'q', 'u', 'e', 'u', 'e', 'd'};
-    reply.resize(34, 0);
+    std::vector<uint8_t> reply;
+    if (mode == "rpc_gib") {
+      reply = {0, 0, 0, 0x40, 1, 2, 3, 4, 5};  // announces 1 GiB, sends 5 bytes
+    } else if (mode == "rpc_garbage") {
+      reply = {16, 0, 0, 0, 9};  // status 9 does not exist
+      reply.resize(20, 0);
+    } else if (mode == "rpc_failed") {
+      // Status 2 (Failed), task error 0 (Generic) with the text "no", then a zero duration.
+      reply = {30, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 'n', 'o'};
+      reply.resize(34, 0);
+    } else {
+      // Status 0 (Running) with the text "queued", then a zero duration.
+      reply = {30, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 'q', 'u', 'e', 'u', 'e', 'd'};
+      reply.resize(34, 0);
+    }
     send_raw(0, reply);
+    if (mode == "rpc_gib") return 0;  // the body ends early
+    linger_if_asked(0);
     drain(0);
     return 0;
   }
   if (argc != 3 || std::string(argv[1]) != "--port") return 2;
-  if (mode == "never_connect") return ::sleep(12), 0;
+  if (mode == "never_connect") return ::sleep(60), 0;
+  await_go_ahead(argv[2]);
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};
   addr.sin_family = AF_INET;
   addr.sin_port = htons(static_cast<uint16_t>(std::atoi(argv[2])));
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 2;
-  return serve(fd, mode);
+  return linger_if_asked(serve(fd, mode));
 }

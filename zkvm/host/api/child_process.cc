@@ -1,10 +1,13 @@
 #include "zkvm/host/api/child_process.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <thread>
 
@@ -13,6 +16,26 @@
 extern char** environ;
 
 namespace ornix {
+namespace {
+
+int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 0; }
+
+// A descriptor closed with its holder.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd) : fd_(fd) {}
+  ~OwnedFd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
 
 Result<ChildProcess> ChildProcess::spawn(const std::string& program, const std::vector<std::string>& args,
                                          SpawnStreams streams) {
@@ -35,7 +58,7 @@ Result<ChildProcess> ChildProcess::spawn(const std::string& program, const std::
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
-    release();
+    terminate();
     pid_ = other.pid_;
     other.pid_ = -1;
   }
@@ -50,46 +73,103 @@ Result<int> ChildProcess::wait() {
     if (errno != EINTR) return os_error(errno);
   }
   pid_ = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  return exit_code(status);
 }
 
-void ChildProcess::release() {
-  if (pid_ < 0) return;
-  const pid_t pid = pid_;
-  pid_ = -1;
-  std::thread([pid] {
+Result<std::optional<int>> ChildProcess::wait_for(std::chrono::milliseconds limit) {
+  if (pid_ < 0) return Error("no child process to wait for");
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // No descriptor tells of a child's end here, so its state is looked at in short steps.
+  std::chrono::milliseconds step{1};
+  for (;;) {
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      return std::optional<int>(exit_code(status));
     }
-  }).detach();
+    if (r < 0 && errno != EINTR) return os_error(errno);
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::optional<int>();
+    std::this_thread::sleep_for(
+        std::min<std::chrono::steady_clock::duration>(step, deadline - now));
+    step = std::min(step * 2, std::chrono::milliseconds{20});
+  }
 }
 
-Result<std::string> run_capturing_stdout(const std::string& program, const std::string& arg) {
+void ChildProcess::terminate() {
+  if (pid_ < 0) return;
+  auto ended = wait_for(std::chrono::milliseconds{0});
+  if (ended && !*ended) {
+    ::kill(pid_, SIGTERM);
+    ended = wait_for(kChildTerminateGrace);
+    if (ended && !*ended) {
+      ::kill(pid_, SIGKILL);
+      (void)wait();
+    }
+  }
+  pid_ = -1;  // a failed wait means the child is no longer ours to reap
+}
+
+Result<std::string> run_capturing_stdout(const std::string& program, const std::string& arg,
+                                         std::chrono::milliseconds time_limit, size_t max_bytes) {
+  const auto deadline = std::chrono::steady_clock::now() + time_limit;
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return os_error(errno);
-  const int null_in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-  const int null_err = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-  auto child = ChildProcess::spawn(program, {arg}, SpawnStreams{null_in, out[1], null_err});
-  ::close(out[1]);
-  if (null_in >= 0) ::close(null_in);
-  if (null_err >= 0) ::close(null_err);
-  if (!child) {
-    ::close(out[0]);
-    return std::move(child).error();
+  const OwnedFd read_end(out[0]);
+  // Only this end reads without blocking; the child's end stays as a program expects it.
+  if (::fcntl(out[0], F_SETFL, O_NONBLOCK) != 0) {
+    const int err = errno;
+    ::close(out[1]);
+    return os_error(err);
   }
+  Result<ChildProcess> child = Error("");
+  {
+    const OwnedFd write_end(out[1]);
+    const OwnedFd null_in(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const OwnedFd null_err(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    child = ChildProcess::spawn(program, {arg}, SpawnStreams{null_in.get(), write_end.get(), null_err.get()});
+  }
+  if (!child) return std::move(child).error();
+
+  const auto timed_out = [&] {
+    return Error("\"" + program + " " + arg + "\" did not finish within " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::seconds>(time_limit).count()) + " seconds");
+  };
   std::string text;
+  std::optional<int> exited;
   char buf[4096];
   for (;;) {
-    const ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n > 0) {
-      text.append(buf, static_cast<size_t>(n));
-      continue;
+    bool eof = false;
+    for (;;) {
+      const ssize_t n = ::read(read_end.get(), buf, sizeof buf);
+      if (n > 0) {
+        text.append(buf, static_cast<size_t>(n));
+        if (text.size() > max_bytes)
+          return Error("\"" + program + " " + arg + "\" wrote more than " + std::to_string(max_bytes) + " bytes");
+        continue;
+      }
+      if (n == 0) eof = true;
+      else if (errno == EINTR) continue;
+      else if (errno != EAGAIN) return os_error(errno);
+      break;
     }
-    if (n < 0 && errno == EINTR) continue;
-    break;
+    // Once the child has exited, all it wrote was in the pipe and has just been read.
+    if (eof || exited) break;
+    ORNIX_ASSIGN_OR_RETURN(exited, child->wait_for(std::chrono::milliseconds{0}));
+    if (exited) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return timed_out();
+    pollfd p{read_end.get(), POLLIN, 0};
+    const auto wait = std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds{20});
+    (void)::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
   }
-  ::close(out[0]);
-  ORNIX_TRY(child->wait());
+  if (!exited) {
+    const auto now = std::chrono::steady_clock::now();
+    ORNIX_ASSIGN_OR_RETURN(exited, child->wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::max<std::chrono::steady_clock::duration>(deadline - now, {}))));
+    if (!exited) return timed_out();
+  }
   return text;
 }
 

@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/fatal.h"
@@ -69,8 +70,21 @@ Status recv_frame_body(int fd, std::vector<uint8_t>& buf) {
     return io_error_with_static_context(Error("frame length " + std::to_string(len) + " exceeds the limit of " +
                                               std::to_string(kMaxFrameBody) + " bytes"),
                                         "rx len failed");
-  buf.assign(len, 0);
-  if (auto st = read_exact(fd, buf); !st) return io_error_with_static_context(std::move(st).error(), "rx payload failed");
+  if (auto st = read_body(fd, buf, len); !st) return io_error_with_static_context(std::move(st).error(), "rx payload failed");
+  return {};
+}
+
+Status read_body(int fd, std::vector<uint8_t>& buf, uint32_t len) {
+  // Room for the first 64 KiB, then doubling: what is allocated stays within twice what has
+  // arrived, whatever length the peer announced.
+  constexpr size_t kFirstStep = 64 * 1024;
+  buf.clear();
+  while (buf.size() < len) {
+    const size_t have = buf.size();
+    const size_t step = std::min<size_t>(len - have, std::max(kFirstStep, have));
+    buf.resize(have + step);
+    ORNIX_TRY(read_exact(fd, std::span<uint8_t>(buf).subspan(have, step)));
+  }
   return {};
 }
 

@@ -11,8 +11,8 @@
 
 namespace ornix {
 
-// The largest body a peer may announce: a length beyond it is refused before any room is
-// made for it, so a faulty or hostile peer cannot make the client allocate gigabytes.
+// The largest body a peer may announce: a length beyond it is refused before anything is
+// read, and room for a body within it is made only as its bytes arrive.
 inline constexpr uint32_t kMaxFrameBody = 1u << 30;
 
 // Sends every byte (a closed peer is an error, never SIGPIPE); "failed to write whole
@@ -49,8 +49,12 @@ Status send_frame(int fd, const M& message) {
   return write_all(fd, buf);
 }
 
-// Reads one frame's body (at most kMaxFrameBody bytes) into the thread's buffer and hands it
-// to `use`. Failures: "rx len failed" and "rx payload failed" over the I/O error.
+// Reads a body of `len` bytes into `buf` (its content replaced), making room as the bytes
+// arrive: a peer that announces a large body and sends little costs little memory.
+Status read_body(int fd, std::vector<uint8_t>& buf, uint32_t len);
+
+// Reads one frame's body (at most kMaxFrameBody bytes) into `buf`. Failures: "rx len failed"
+// and "rx payload failed" over the I/O error.
 Status recv_frame_body(int fd, std::vector<uint8_t>& buf);
 
 // Reads one frame and decodes it as M: "rx decode failed" over the decoder's error.

@@ -1,5 +1,7 @@
 #include "zkvm/host/api/io_callbacks.h"
 
+#include <algorithm>
+
 #include "zkvm/host/protos/claim_convert.h"
 
 namespace ornix {
@@ -9,7 +11,7 @@ Result<std::vector<uint8_t>> serve_posix(const ExecutorEnv& env, pb::PosixIo io)
   if (!io.cmd) return malformed_error("OnIoRequest.Posix.cmd");
   switch (io.cmd->kind.index()) {
     case 1: {
-      std::vector<uint8_t> buf(std::get<1>(io.cmd->kind));
+      std::vector<uint8_t> buf(std::min(std::get<1>(io.cmd->kind), kMaxCallbackReadBytes));
       const auto table = env.posix_io.borrow();
       const auto it = table->read_fds.find(io.fd);
       if (it == table->read_fds.end()) return Error("Bad read file descriptor " + std::to_string(io.fd));

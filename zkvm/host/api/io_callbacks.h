@@ -3,6 +3,7 @@
 // ExecutorEnv. The result is the `ok` bytes of the answer, or an error whose text goes back.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "common/error.h"
@@ -10,6 +11,11 @@
 #include "zkvm/host/server/exec/executor_env.h"
 
 namespace ornix {
+
+// The most one read callback takes from a reader. A larger count is served as a short read,
+// which the server repeats, so the count a server names cannot make the client allocate
+// gigabytes.
+inline constexpr uint32_t kMaxCallbackReadBytes = 1u << 20;
 
 Result<std::vector<uint8_t>> handle_io_request(const ExecutorEnv& env, pb::OnIoRequest request);
 

@@ -3,10 +3,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
-#include <fstream>
-#include <iterator>
-
-#include "common/utf8.h"
+#include "common/input_file.h"
 #include "common/utf8.h"
 #include "zkvm/host/api/framing.h"
 #include "zkvm/host/api/io_callbacks.h"
@@ -128,14 +125,8 @@ pb::ExecutorEnvMessage executor_env_to_pb(const ExecutorEnv& env, pb::Asset prog
 Result<std::vector<uint8_t>> asset_as_bytes(const pb::Asset& asset) {
   switch (asset.kind.index()) {
     case pb::kAssetInline: return std::get<pb::kAssetInline>(asset.kind);
-    case pb::kAssetPath: {
-      const std::string& path = std::get<pb::kAssetPath>(asset.kind);
-      std::ifstream in(path, std::ios::binary);
-      if (!in) return os_error(errno);
-      std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (in.bad()) return os_error(errno);
-      return bytes;
-    }
+    // A path stands in for inline bytes, so it holds at most what one frame may carry.
+    case pb::kAssetPath: return read_whole_file(std::get<pb::kAssetPath>(asset.kind), kMaxFrameBody);
     case pb::kAssetRedis: return Error("as_bytes not supported for redis");
     default: return malformed_error("Asset.kind");
   }

@@ -41,7 +41,8 @@ Result<int> close_connection(const SharedConnection& c);
 
 pb::ProverOptsMessage prover_opts_to_pb(const ProverOpts& opts);
 pb::ExecutorEnvMessage executor_env_to_pb(const ExecutorEnv& env, pb::Asset program);
-// The data of an asset: inline bytes, or a file read whole.
+// The data of an asset: inline bytes, or a regular file of at most kMaxFrameBody bytes read
+// whole (a FIFO, a device or a directory is refused without blocking).
 Result<std::vector<uint8_t>> asset_as_bytes(const pb::Asset& asset);
 pb::SemanticVersion semantic_version_to_pb(const SemVer& v);
 Result<SemVer> semantic_version_from_pb(pb::SemanticVersion message);

@@ -15,8 +15,8 @@
 #include <utility>
 
 #include "common/utf8.h"
-#include "common/utf8.h"
 #include "zkvm/host/api/io_error.h"
+#include "zkvm/host/api/peer_process.h"
 
 namespace ornix {
 namespace {
@@ -30,19 +30,27 @@ struct AcceptChannel {
   std::atomic<bool> abandoned{false};
 };
 
-void accept_one_connection(std::shared_ptr<AcceptChannel> ch, int listener) {
-  int fd = -1;
+// Accepts connections until one comes from the started server (or its descendants) and
+// hands that one over. Any other local process that connects first is dropped unheard: it
+// must not receive the hello, the request or the guest's input.
+void accept_one_connection(std::shared_ptr<AcceptChannel> ch, int listener, pid_t server) {
   for (;;) {
-    fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-    if (fd >= 0 || errno != EINTR) break;
-  }
-  if (fd >= 0) {
+    const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
     if (ch->abandoned.load()) {
       ::close(fd);
-    } else {
-      std::lock_guard<std::mutex> lock(ch->mu);
-      ch->stream = fd;
+      break;
     }
+    if (!peer_held_by_process_tree(fd, server)) {
+      ::close(fd);
+      continue;
+    }
+    std::lock_guard<std::mutex> lock(ch->mu);
+    ch->stream = fd;
+    break;
   }
   ::close(listener);
   {
@@ -52,11 +60,18 @@ void accept_one_connection(std::shared_ptr<AcceptChannel> ch, int listener) {
   ch->cv.notify_all();
 }
 
-
 }  // namespace
 
 ServerConnection::~ServerConnection() {
+  // The server sees its connection end first; the child's record then ends it if it runs on.
   if (stream_ >= 0) ::close(stream_);
+}
+
+Result<int> ServerConnection::close() {
+  ORNIX_ASSIGN_OR_RETURN(std::optional<int> code, child_.wait_for(kServerExitTimeout));
+  if (code) return *code;
+  child_.terminate();
+  return 0;  // ended by a signal
 }
 
 std::string server_launch_error_text(const std::string& path) {
@@ -93,8 +108,8 @@ Result<SharedConnection> ServerProcessConnector::connect() {
 
   auto ch = std::make_shared<AcceptChannel>();
   const int dup_listener = ::fcntl(listener_, F_DUPFD_CLOEXEC, 0);
-  if (dup_listener < 0) return os_error(errno);  // the child is released, still running
-  std::thread accept_thread(accept_one_connection, ch, dup_listener);
+  if (dup_listener < 0) return os_error(errno);  // the child is ended with its record
+  std::thread accept_thread(accept_one_connection, ch, dup_listener, child->pid());
 
   const auto deadline = std::chrono::steady_clock::now() + kServerAcceptTimeout;
   std::optional<int> stream;
@@ -115,7 +130,7 @@ Result<SharedConnection> ServerProcessConnector::connect() {
     (void)::connect(wake, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::close(wake);
   }
-  accept_thread.join();
+  accept_thread.join();  // the child is ended with its record on return
   {
     // A server connection accepted just before the flag was set is closed with the channel.
     std::lock_guard<std::mutex> lock(ch->mu);

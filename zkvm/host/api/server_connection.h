@@ -15,7 +15,8 @@ namespace ornix {
 
 inline constexpr std::chrono::seconds kServerAcceptTimeout{10};
 
-// A started server and its accepted TCP stream.
+// A started server and its accepted TCP stream. Released without `close`, it closes the stream
+// and ends a server that still runs.
 class ServerConnection {
  public:
   ServerConnection(ChildProcess child, int stream) : child_(std::move(child)), stream_(stream) {}
@@ -24,8 +25,9 @@ class ServerConnection {
   ServerConnection& operator=(const ServerConnection&) = delete;
 
   int stream() const { return stream_; }
-  // Waits without a time limit for the server to end: its exit status, 0 after a signal.
-  Result<int> close() { return child_.wait(); }
+  // Waits for the server to end: its exit status, 0 after a signal. A server still running
+  // kServerExitTimeout after its last message is ended, and counts as ended by a signal.
+  Result<int> close();
 
  private:
   ChildProcess child_;
@@ -79,9 +81,10 @@ class ServerProcessConnector final : public ServerConnector {
  public:
   static Result<std::unique_ptr<ServerProcessConnector>> create(std::string server_path);
   ~ServerProcessConnector() override;
-  // Starts the server with "--port P" and accepts its connection on a thread of its own:
-  // "timed out waiting on channel" after 10 seconds, "channel is empty and sending half is
-  // closed" when the accept fails. The child is left running on failure.
+  // Starts the server with "--port P" and accepts its connection on a thread of its own; only
+  // a connection from the started server counts, any other is dropped. "timed out waiting on
+  // channel" after 10 seconds, "channel is empty and sending half is closed" when the accept
+  // fails. On failure the child is ended.
   Result<SharedConnection> connect() override;
 
  private:

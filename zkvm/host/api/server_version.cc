@@ -46,7 +46,8 @@ std::string incompatible_version_message(const SemVer& client, const SemVer& ser
 
 Status check_server_version(const std::string& path) {
   const SemVer client = client_version();
-  ORNIX_ASSIGN_OR_RETURN(std::string output, run_capturing_stdout(path, "--version"));
+  ORNIX_ASSIGN_OR_RETURN(std::string output,
+                         run_capturing_stdout(path, "--version", kVersionQueryTimeout, kMaxVersionOutputBytes));
   if (!is_valid_utf8(std::string_view(output))) return Error("server version output is not valid UTF-8");
   ORNIX_ASSIGN_OR_RETURN(SemVer server, server_version_from_output(output));
   if (!is_compatible_version(client, server)) return error_from_string(incompatible_version_message(client, server));

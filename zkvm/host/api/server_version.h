@@ -1,6 +1,8 @@
 // Which server versions may serve this client, and the check of an executable's version.
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,11 @@ Result<SemVer> server_version_from_output(std::string_view output);
 
 // The message for a server the client cannot use.
 std::string incompatible_version_message(const SemVer& client, const SemVer& server);
+
+// The "--version" run must end within this time and write at most this much: a version line
+// is short, and a server that hangs or never stops writing must not hold up the client.
+inline constexpr std::chrono::seconds kVersionQueryTimeout{5};
+inline constexpr size_t kMaxVersionOutputBytes = 64 * 1024;
 
 // Runs the executable with "--version" and checks what it reports.
 Status check_server_version(const std::string& path);

@@ -30,15 +30,13 @@ Result<std::shared_ptr<RpcServerProver>> RpcServerProver::launch(const std::stri
 }
 
 RpcServerProver::~RpcServerProver() {
-  if (::shutdown(socket_, SHUT_RDWR) == 0) (void)child_.wait();
+  // The server ends when it sees the socket shut down; the child's record ends one that does
+  // not within the limit.
+  if (::shutdown(socket_, SHUT_RDWR) == 0 && child_.pid() >= 0) (void)child_.wait_for(kServerExitTimeout);
   ::close(socket_);
 }
 
-Result<ProveInfo> RpcServerProver::prove_with_ctx(ExecutorEnv env, const VerifierContext&,
-                                                  std::span<const uint8_t> image, const ProverOpts&) {
-  RpcProveRequest request{std::vector<uint8_t>(image.begin(), image.end()),
-                          std::vector<uint8_t>(env.input.begin(), env.input.end()), *env.assumptions.borrow(),
-                          env.segment_limit_po2};
+Result<RpcReply> RpcServerProver::exchange(const RpcProveRequest& request) {
   const std::vector<uint8_t> body = serialize_rpc_prove_request(request);
   std::vector<uint8_t> frame;
   frame.reserve(4 + body.size());
@@ -54,10 +52,24 @@ Result<ProveInfo> RpcServerProver::prove_with_ctx(ExecutorEnv env, const Verifie
     return Error("reply length " + std::to_string(len) + " exceeds the limit of " + std::to_string(kMaxFrameBody) +
                  " bytes")
         .with_context("error receiving RPC header");
-  std::vector<uint8_t> reply_body(len);
-  if (auto st = read_exact(socket_, reply_body); !st) return std::move(st).error().with_context("error receiving RPC body");
+  std::vector<uint8_t> reply_body;
+  if (auto st = read_body(socket_, reply_body, len); !st)
+    return std::move(st).error().with_context("error receiving RPC body");
   auto reply = deserialize_rpc_reply(reply_body);
   if (!reply) return reply.error().to_error().with_context("error deserializing RPC body");
+  return std::move(reply).value();
+}
+
+Result<ProveInfo> RpcServerProver::prove_with_ctx(ExecutorEnv env, const VerifierContext&,
+                                                  std::span<const uint8_t> image, const ProverOpts&) {
+  RpcProveRequest request{std::vector<uint8_t>(image.begin(), image.end()),
+                          std::vector<uint8_t>(env.input.begin(), env.input.end()), *env.assumptions.borrow(),
+                          env.segment_limit_po2};
+  auto reply = exchange(request);
+  // After a broken exchange, or a reply for a job that still runs, the socket holds no clean
+  // frame boundary any more: the server is ended, and later calls fail on the closed socket.
+  if (!reply || reply->status.kind == RpcJobStatus::kRunning) child_.terminate();
+  if (!reply) return std::move(reply).error();
   ORNIX_ASSIGN_OR_RETURN(RpcProveResult result, rpc_reply_result(std::move(*reply)));
   return ProveInfo{std::move(result.receipt), std::nullopt,
                    SessionStats{result.segments, result.total_cycles, result.user_cycles, 0, 0}};

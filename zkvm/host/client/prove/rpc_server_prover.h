@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "zkvm/codec/rpc_bytes.h"
 #include "zkvm/host/api/child_process.h"
 #include "zkvm/host/client/prove/prover.h"
 
@@ -16,7 +17,7 @@ class RpcServerProver final : public Prover {
   // is set and UTF-8. A start failure reads "Could not launch \"<path>\"." over its cause.
   static Result<std::shared_ptr<RpcServerProver>> launch(const std::string& server_path);
   RpcServerProver(ChildProcess child, int socket) : child_(std::move(child)), socket_(socket) {}
-  // Shuts the socket down, waits for the child, closes the socket.
+  // Shuts the socket down, waits a bounded time for the child (then ends it), closes the socket.
   ~RpcServerProver() override;
 
   std::string get_name() const override { return "default"; }
@@ -28,6 +29,9 @@ class RpcServerProver final : public Prover {
   Result<Receipt> compress(const ProverOpts& opts, const Receipt& receipt) override;
 
  private:
+  // One request frame out, one reply frame in.
+  Result<RpcReply> exchange(const RpcProveRequest& request);
+
   ChildProcess child_;
   int socket_;
 };

@@ -1,0 +1,274 @@
+// The client-server prover at its edges: only the started server is accepted, the version
+// query and the server's exit are bounded, what the server names is read only within bounds,
+// and no server child outlives a failed call.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "host/builtin_guest.h"
+#include "oxvm/tests/server_test_support.h"
+#include "zkvm/host/api/framing.h"
+#include "zkvm/host/api/io_callbacks.h"
+#include "zkvm/host/api/server_client.h"
+#include "zkvm/host/api/server_version.h"
+#include "zkvm/host/client/prove/rpc_server_prover.h"
+#include "zkvm/host/client/prove/server_process_prover.h"
+
+namespace ornix {
+namespace {
+
+using std::chrono::steady_clock;
+
+double seconds_since(steady_clock::time_point start) {
+  return std::chrono::duration<double>(steady_clock::now() - start).count();
+}
+
+std::shared_ptr<TempDir> temp_dir() {
+  auto dir = TempDir::create("ornix-server-test");
+  EXPECT_TRUE(dir.ok());
+  return *dir;
+}
+
+// An executable shell script of these lines in `dir`.
+std::string write_script(const TempDir& dir, const std::string& name, const std::string& body) {
+  const std::string path = dir.path() + "/" + name;
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  ::chmod(path.c_str(), 0755);
+  return path;
+}
+
+ProverOpts dev_opts() {
+  ProverOpts opts = ProverOpts::default_opts();
+  opts.dev_mode = true;
+  return opts;
+}
+
+// The peak resident size of this process since the last reset, in bytes.
+void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+uint64_t peak_memory() {
+  std::ifstream in("/proc/self/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return 1024 * std::stoull(line.substr(6));
+  return 0;
+}
+constexpr uint64_t kMiB = 1 << 20;
+
+// A local process that polls for the new port and connects before the server: it must be
+// dropped unheard (not one byte of the hello), and the prove goes on with the real server.
+TEST(ServerAccept, AnIntruderThatConnectsFirstGetsNothingAndTheProveSucceeds) {
+  const auto dir = temp_dir();
+  const std::string port_file = dir->path() + "/port";
+  ScopedEnv publish("ORNIX_STAND_IN_PORT_FILE", port_file.c_str());
+  bool connected = false;
+  std::string received;
+  std::thread intruder([&] {
+    int port = 0;
+    for (int i = 0; i < 2000 && !(std::ifstream(port_file) >> port); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (port == 0) return;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    std::ofstream(port_file + ".go") << "";  // now the server may connect, after the intruder
+    timeval limit{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    char buf[256];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) received.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+  });
+  ServerProcessProver prover("ipc", ORNIX_STAND_IN);
+  auto info = prover.prove_with_opts(guest_env({}), builtin_program_binary(), dev_opts());
+  intruder.join();
+  EXPECT_TRUE(connected);
+  EXPECT_EQ(received.size(), 0u) << "the intruder received bytes of the exchange";
+  EXPECT_TRUE(info.ok()) << info.error().to_string();
+  EXPECT_TRUE(no_children_left());
+}
+
+// A wrapper script that starts the server as its own child (no exec) is still the server.
+TEST(ServerAccept, AServerStartedByAWrapperScriptIsAccepted) {
+  const auto dir = temp_dir();
+  const std::string wrapper = write_script(*dir, "oxvm", std::string("\"") + ORNIX_STAND_IN + "\" \"$@\"\nexit $?");
+  ServerProcessProver prover("ipc", wrapper);
+  auto info = prover.prove_with_opts(guest_env({}), builtin_program_binary(), dev_opts());
+  EXPECT_TRUE(info.ok()) << info.error().to_string();
+  EXPECT_TRUE(no_children_left());
+}
+
+// "--version" runs that never end, never stop writing, or leave a background process holding
+// the output open: each is answered within the time limit, and no child is left.
+TEST(ServerVersion, TheVersionQueryIsBoundedInTimeAndSize) {
+  const auto dir = temp_dir();
+  const struct {
+    const char* name;
+    const char* script;
+    std::string expected;  // "" for success
+    double at_most_seconds;
+  } cases[] = {
+      {"background", "echo 'oxvm 3.0.6'\nsleep 20 &", "", 10},
+      {"endless", "yes oxvm | head -c 100000000", "wrote more than 65536 bytes", 10},
+      {"hang", "exec sleep 60", "did not finish within 5 seconds", 15},
+  };
+  for (const auto& c : cases) {
+    const std::string path = write_script(*dir, c.name, c.script);
+    const auto start = steady_clock::now();
+    auto st = check_server_version(path);
+    EXPECT_LT(seconds_since(start), c.at_most_seconds) << c.name;
+    if (c.expected.empty()) {
+      EXPECT_TRUE(st.ok()) << c.name << ": " << st.error().to_string();
+    } else {
+      ASSERT_FALSE(st.ok()) << c.name;
+      EXPECT_NE(st.error().to_string().find(c.expected), std::string::npos) << st.error().to_string();
+    }
+    EXPECT_TRUE(no_children_left()) << c.name;
+  }
+}
+
+// A server-named file is read only when it is a regular file of at most one frame's size.
+TEST(ServerPaths, AssetPathsFollowTheRegularFileRule) {
+  const auto dir = temp_dir();
+  const std::string fifo = dir->path() + "/fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string big = dir->path() + "/big";
+  std::ofstream(big) << "";
+  ASSERT_EQ(::truncate(big.c_str(), off_t(kMaxFrameBody) + 1), 0);  // sparse: costs no disk
+  const std::string small = dir->path() + "/small";
+  std::ofstream(small) << "abc";
+  const struct {
+    std::string path;
+    std::string expected;  // the error, or the content
+  } cases[] = {
+      {fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {dir->path(), "Is a directory"},
+      {big, "the file holds more than 1073741824 bytes"},
+      {small, "abc"},
+  };
+  for (const auto& c : cases) {
+    pb::Asset asset;
+    asset.kind.emplace<pb::kAssetPath>(c.path);
+    auto bytes = asset_as_bytes(asset);
+    EXPECT_EQ(bytes.ok() ? std::string(bytes->begin(), bytes->end()) : bytes.error().to_string(), c.expected)
+        << c.path;
+  }
+
+  // Through a server that names the FIFO as its result: refused at once, not blocked on.
+  ScopedEnv mode("ORNIX_STAND_IN_MODE", "done_path");
+  ScopedEnv path("ORNIX_STAND_IN_ASSET_PATH", fifo.c_str());
+  ServerProcessProver prover("ipc", ORNIX_STAND_IN);
+  auto info = prover.prove_with_opts(guest_env({}), builtin_program_binary(), dev_opts());
+  ASSERT_FALSE(info.ok());
+  EXPECT_EQ(info.error().to_string(), "not a regular file");
+  EXPECT_TRUE(no_children_left());
+}
+
+// A server that stays alive after its last message is ended after the exit limit; its
+// result, already received, stands (as for a server ended by a signal).
+TEST(ServerExit, AServerThatDoesNotExitAfterItsResultIsEnded) {
+  ScopedEnv linger("ORNIX_STAND_IN_LINGER", "1");
+  ServerProcessProver prover("ipc", ORNIX_STAND_IN);
+  const auto start = steady_clock::now();
+  auto info = prover.prove_with_opts(guest_env({}), builtin_program_binary(), dev_opts());
+  EXPECT_TRUE(info.ok()) << info.error().to_string();
+  EXPECT_LT(seconds_since(start), 30.0);
+  EXPECT_TRUE(no_children_left());
+}
+
+// One that ignores SIGTERM after a fault is killed.
+TEST(ServerExit, AServerThatIgnoresTheEndSignalIsKilled) {
+  ScopedEnv mode("ORNIX_STAND_IN_MODE", "garbage");
+  ScopedEnv linger("ORNIX_STAND_IN_LINGER", "deaf");
+  ServerProcessProver prover("ipc", ORNIX_STAND_IN);
+  auto info = prover.prove_with_opts(guest_env({}), builtin_program_binary(), dev_opts());
+  ASSERT_FALSE(info.ok());
+  EXPECT_TRUE(no_children_left());
+}
+
+// A frame header announcing 1 GiB followed by 5 bytes costs memory for what arrived, not for
+// what was announced: on the "ipc" connection and on the "actor" socket.
+TEST(ServerFrames, AnAnnouncedGibibyteIsNotAllocatedBeforeItArrives) {
+  const ProverOpts opts = dev_opts();
+  {
+    ScopedEnv mode("ORNIX_STAND_IN_MODE", "gib_frame");
+    ServerProcessProver prover("ipc", ORNIX_STAND_IN);
+    reset_peak_memory();
+    const uint64_t before = peak_memory();
+    auto info = prover.prove_with_opts(guest_env({}), builtin_program_binary(), opts);
+    ASSERT_FALSE(info.ok());
+    EXPECT_EQ(info.error().to_string(), "rx payload failed: failed to fill whole buffer");
+    EXPECT_LT(peak_memory(), before + 64 * kMiB);
+  }
+  {
+    ScopedEnv mode("ORNIX_STAND_IN_MODE", "rpc_gib");
+    auto prover = RpcServerProver::launch(ORNIX_STAND_IN);
+    ASSERT_TRUE(prover.ok());
+    reset_peak_memory();
+    const uint64_t before = peak_memory();
+    auto info = (*prover)->prove(guest_env({}), builtin_program_binary());
+    ASSERT_FALSE(info.ok());
+    EXPECT_EQ(info.error().to_string(), "error receiving RPC body: failed to fill whole buffer");
+    EXPECT_LT(peak_memory(), before + 64 * kMiB);
+  }
+  EXPECT_TRUE(no_children_left());
+}
+
+// A read callback for 256 MiB from a reader that holds 3 bytes: a short read, not 256 MiB of
+// zeros made first.
+TEST(ServerFrames, AReadCallbackIsNotSizedByTheServersCount) {
+  ExecutorEnv env = guest_env({});
+  env.posix_io.borrow_mut()->set_stdin_bytes(SharedBytes(std::vector<uint8_t>{7, 8, 9}));
+  pb::OnIoRequest request;
+  request.kind.emplace<1>(pb::PosixIo{0, pb::PosixCmd{}});
+  std::get<1>(request.kind).cmd->kind.emplace<1>(256 * kMiB);
+  reset_peak_memory();
+  const uint64_t before = peak_memory();
+  auto bytes = handle_io_request(env, request);
+  ASSERT_TRUE(bytes.ok()) << bytes.error().to_string();
+  EXPECT_EQ(*bytes, (std::vector<uint8_t>{7, 8, 9}));
+  EXPECT_LT(peak_memory(), before + 64 * kMiB);
+}
+
+// "actor": a broken exchange or a reply for a job still running ends the server at once, and
+// later calls fail on the closed socket; after a clean failure the server stays, and the
+// prover's teardown ends one that does not exit by itself.
+TEST(ActorFaults, TheServerIsEndedWhenTheExchangeBreaks) {
+  ScopedEnv linger("ORNIX_STAND_IN_LINGER", "1");
+  for (const char* mode : {"rpc_running", "rpc_garbage"}) {
+    ScopedEnv m("ORNIX_STAND_IN_MODE", mode);
+    auto prover = RpcServerProver::launch(ORNIX_STAND_IN);
+    ASSERT_TRUE(prover.ok());
+    auto r = (*prover)->prove(guest_env({1}), builtin_program_binary());
+    ASSERT_FALSE(r.ok()) << mode;
+    EXPECT_TRUE(no_children_left()) << mode;  // while the prover still exists
+    auto again = (*prover)->prove(guest_env({1}), builtin_program_binary());
+    ASSERT_FALSE(again.ok()) << mode;
+    EXPECT_EQ(again.error().to_string(), "error sending RPC message: Broken pipe (os error 32)") << mode;
+  }
+
+  ScopedEnv m("ORNIX_STAND_IN_MODE", "rpc_failed");
+  auto prover = RpcServerProver::launch(ORNIX_STAND_IN);
+  ASSERT_TRUE(prover.ok());
+  auto r = (*prover)->prove(guest_env({1}), builtin_program_binary());
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "Task error: Generic(\"no\")");
+  const auto start = steady_clock::now();
+  prover->reset();
+  EXPECT_LT(seconds_since(start), 30.0);
+  EXPECT_TRUE(no_children_left());
+}
+
+}  // namespace
+}  // namespace ornix
