@@ -1,8 +1,7 @@
-// Runs the real Top step over guest segments: every cycle on its own (so that the cycles of
-// the arms that are built are checked even where other cycles reach an arm that is not), and
-// the three modes of the witness entry point, which must agree bit for bit, and the
-// big-integer extraction over the rows written. A cycle may fail only with "arm not built
-// yet: <its arm>"; anything else is a fault.
+// Runs the real Top step over guest segments: every cycle on its own (so that every cycle is
+// checked even where an earlier one failed), and the three modes of the witness entry point,
+// which must agree bit for bit, and the big-integer extraction over the rows written. A cycle
+// may fail only because a trap came before it; anything else is a fault.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -31,7 +30,6 @@ namespace cpu = circuit::rv32im_v2::cpu;
 inline const std::array<std::string, 13> kArmNames = {"Misc0", "Misc1", "Misc2",    "Mul0",      "Div0",
                                                       "Mem0",  "Mem1",  "Control0", "ECall0",    "Poseidon0",
                                                       "Poseidon1", "Sha0", "BigInt0"};
-inline const std::string kNotBuilt = "arm not built yet: ";
 // A trap records its handler read and its MEPC write in the cycle that follows it, and the
 // circuit has no arm that consumes them: that cycle's witness fails at its first access.
 inline const std::string kAfterTrap = "memory peek not in preflight";
@@ -80,13 +78,12 @@ inline std::set<uint16_t> arm_columns(int major) {
 struct CycleByCycle {
   std::vector<uint32_t> global, data;
   std::vector<std::string> failure;  // per cycle; empty when the cycle completed
-  std::set<int> unbuilt;             // majors whose arm is not built yet
   size_t after_trap = 0;             // cycles that failed because a trap came before them
 };
 
 // Every cycle below the table split, then the rest, each on its own; a failing cycle leaves
 // its partial cells and does not stop the others. With `expect_clean`, a cycle may fail only
-// because its arm is not built yet or a trap came before it.
+// because a trap came before it.
 inline CycleByCycle run_cycle_by_cycle(WitnessGenerator& g, bool expect_clean = true) {
   CycleByCycle out;
   WitnessBuffers w = witness_buffers_new(top_hal(), g);
@@ -119,9 +116,8 @@ inline CycleByCycle run_cycle_by_cycle(WitnessGenerator& g, bool expect_clean = 
       continue;
     }
     if (!expect_clean) continue;
-    EXPECT_EQ(out.failure[c], kNotBuilt + kArmNames[major]) << "cycle " << c << " pc " << std::hex << g.trace.cycles[c].pc << std::dec << " (major " << major << ", minor "
-                                                             << int(g.trace.cycles[c].minor) << ")";
-    out.unbuilt.insert(major);
+    ADD_FAILURE() << "cycle " << c << " pc " << std::hex << g.trace.cycles[c].pc << std::dec << " (" << kArmNames[major]
+                  << ", minor " << int(g.trace.cycles[c].minor) << "): " << out.failure[c];
   }
   return out;
 }
@@ -177,7 +173,6 @@ inline void expect_extraction_of_written_rows(const WitnessGenerator& g, const C
 // Modes 0, 1 and 2 over fresh generators of `segment`: the segment's witness fails as its
 // cycles did, or all three complete with the same buffers.
 inline void expect_modes_agree(const PreflightSegment& segment, const CycleByCycle& cycles) {
-  const std::set<int>& unbuilt = cycles.unbuilt;
   std::vector<uint32_t> first_global, first_data;
   for (uint32_t mode : {0u, 1u, 2u}) {
     SCOPED_TRACE("mode " + std::to_string(mode));
@@ -186,15 +181,11 @@ inline void expect_modes_agree(const PreflightSegment& segment, const CycleByCyc
     ::testing::internal::CaptureStdout();
     Result<WitnessBuffers> w = fill_witness(top_hal(), *g, &cpu::step_Top, mode);
     ::testing::internal::GetCapturedStdout();
-    if (!unbuilt.empty() || cycles.after_trap != 0) {
-      // Cycles of an arm not built yet, or after a trap: the segment's witness fails, and
-      // says why.
+    if (cycles.after_trap != 0) {
+      // Cycles after a trap: the segment's witness fails, and says why.
       ASSERT_FALSE(w.ok());
       EXPECT_EQ(w.error().context(), std::vector<std::string>{"witness generation failure"});
-      const std::string& m = w.error().message();
-      bool named = cycles.after_trap != 0 && m == kAfterTrap;
-      for (int major : unbuilt) named |= m == kNotBuilt + kArmNames[major];
-      EXPECT_TRUE(named) << m;
+      EXPECT_EQ(w.error().message(), kAfterTrap);
       return;  // the serial modes fail alike
     }
     ASSERT_TRUE(w.ok()) << w.error().to_string();

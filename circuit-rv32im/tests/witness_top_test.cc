@@ -1,7 +1,7 @@
 // The witness of every cycle with the real Top step, over every segment of the built-in guest
-// and of the test guests: no failing check in the arms that are built (a cycle of an arm not
-// built yet fails with that arm's name, and so does its segment's witness), the serial modes
-// agree bit for bit with the parallel one, and after zeroing only explained cells were unset.
+// and of the test guests: no failing check in any arm (only the cycle after a trap fails, and
+// so does its segment's witness), the serial modes agree bit for bit with the parallel one,
+// and after zeroing only explained cells were unset.
 #include <gtest/gtest.h>
 
 #include "circuit-rv32im/tests/witness_top_rig.h"
@@ -51,7 +51,7 @@ TEST(WitnessTop, ATamperedRecordFailsItsCycle) {
     size_t cycle = t.cycles.size();
     for (size_t i = 0; i < t.cycles.size() && cycle == t.cycles.size(); ++i)
       if (t.cycles[i].major == c.major && clean.failure[i].empty()) cycle = i;
-    if (clean.unbuilt.contains(c.major) || cycle == t.cycles.size()) {
+    if (cycle == t.cycles.size()) {
       ADD_FAILURE() << kArmNames[c.major] << " completes no cycle";
       continue;
     }

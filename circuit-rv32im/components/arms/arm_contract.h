@@ -15,8 +15,6 @@
 #include <array>
 #include <cstddef>
 #include <initializer_list>
-#include <stdexcept>
-#include <string>
 
 #include "circuit-rv32im/components/write_rd.h"
 
@@ -93,15 +91,6 @@ void illegal_minor(X& x, const char* location) {
 template <class X>
 std::array<ValOf<X>, 4> written_output(const ArmOutput<X>& out) {
   return {out.newPc.low, out.newPc.high, out.newState, out.newMode};
-}
-
-// An arm whose components are not written yet: witness mode stops with a clear text (never a
-// pass); constraint mode emits the constant -1.
-template <class X>
-ArmOutput<X> arm_not_built(X& x, const char* name) {
-  if constexpr (X::kWitness) throw std::runtime_error(std::string("arm not built yet: ") + name);
-  x.eqz(x.konst(kMinusOne), name);
-  return arm_output_const(x, 0, 0, 0);
 }
 
 }  // namespace ornix::circuit::rv32im_v2::components

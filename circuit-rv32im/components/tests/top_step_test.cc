@@ -1,5 +1,5 @@
 // The Top step's own cells: the first-cycle branch and its check of the last row, the cycle
-// register, the major selector, and the arms whose components are not written yet.
+// register, the major selector, and the chain positions of the arms' blocks.
 #include <gtest/gtest.h>
 
 #include "circuit-rv32im/components/tests/arm_rig.h"
@@ -35,18 +35,6 @@ TEST(TopStepTest, MajorOutsideTheArmsFailsTheOneHot) {
   EXPECT_EQ(failure_of([&] { rig.witness([](WitnessMode& x) { run_top(x); }); }),
             "[0]: eqz failure at: OneHot(qalgen/circuit/rv32im/v2/dsl/one_hot.qal:9)");
   EXPECT_EQ(rig.value(0), 0u) << "cycle 0 whatever the last row holds";
-}
-
-TEST(TopStepTest, ArmsNotBuiltYetStopWithTheirName) {
-  const std::vector<std::pair<uint8_t, std::string>> arms = {
-      {8, "ECall0"}, {9, "Poseidon0"}, {10, "Poseidon1"}, {11, "Sha0"}, {12, "BigInt0"}};
-  for (const auto& [major, name] : arms) {
-    ArmRig rig;
-    prepare_first_cycle(rig, 7, major, 0);
-    const std::string failure = failure_of([&] { rig.witness([](WitnessMode& x) { run_top(x); }); });
-    if (failure.rfind("arm not built yet: ", 0) != 0) continue;  // the arm has landed
-    EXPECT_EQ(failure, "arm not built yet: " + name);
-  }
 }
 
 TEST(TopStepTest, HeadTermsComeFirstInTheirOrder) {
