@@ -592,8 +592,8 @@ TEST_F(HostCli, ClosedPipeOnStandardOutput) {
 }
 
 // The "vantor" kind against the fake service, which serves a dev-mode receipt for the input
-// (real proving is not built yet): the host downloads, checks and writes it, and verify-file
-// accepts it only in dev mode.
+// (a fake service cannot make a real proof): the host downloads, checks and writes it, and
+// verify-file accepts it only in dev mode.
 TEST_F(HostCli, VantorProver) {
   vantor_fake::FakeService service;
   const std::string input = slurp(vars_["{input}"]);
