@@ -15,11 +15,6 @@
 namespace ornix::circuit::keccak {
 namespace {
 
-CpuHal& hal() {
-  static CpuHal h(*hash_suite_by_name("poseidon2"));
-  return h;
-}
-
 // The constraint value at a row of the trace itself (back b is b rows earlier, cyclically).
 class TraceRowContext {
  public:

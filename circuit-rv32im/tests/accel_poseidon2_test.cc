@@ -155,7 +155,7 @@ TEST(AccelPoseidon2, SpongeMatchesReferenceAndCycleFormula) {
       cap[i] = want[16 + i];
     }
     EXPECT_EQ(words_at(*r.m, kOutput), out);
-    if (c.with_state) EXPECT_EQ(words_at(*r.m, kState), cap);
+    if (c.with_state) { EXPECT_EQ(words_at(*r.m, kState), cap); }
     EXPECT_EQ(r.cycles, c.cycles);
     EXPECT_EQ(r.m->x->ecall_stats()[uint32_t(EcallKind::Poseidon2)], (EcallStat{1, c.cycles}));
     EXPECT_EQ(r.m->x->pc(), kCode + 4);

@@ -40,10 +40,6 @@ std::array<uint32_t, 8> openssl_compress(std::array<uint32_t, 8> h, const std::v
   return h;
 }
 
-uint32_t be_word(const uint8_t* b) {
-  return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
-}
-
 // Guest words (little-endian) holding the chaining words most significant byte first.
 std::vector<uint32_t> state_words(const std::array<uint32_t, 8>& h) {
   std::vector<uint32_t> w;

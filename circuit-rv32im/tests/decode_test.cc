@@ -82,8 +82,9 @@ TEST(Decode, EveryKindWithItsImmediate) {
     EXPECT_EQ(d.op, c.op) << std::hex << c.insn;
     EXPECT_EQ(d.kind, c.kind) << std::hex << c.insn;
     if (c.op != Op::Ecall && c.op != Op::Mret && c.op != Op::Ebreak && c.op != Op::SystemIllegal &&
-        c.op != Op::Add && c.op != Op::Sub)
+        c.op != Op::Add && c.op != Op::Sub) {
       EXPECT_EQ(d.imm, c.imm) << std::hex << c.insn;
+    }
     kinds.insert(d.kind);
   }
   EXPECT_EQ(kinds.size(), 47u);  // every kind appears

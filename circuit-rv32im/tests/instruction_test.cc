@@ -200,8 +200,9 @@ TEST(Instructions, LoadAndStoreFaults) {
     const bool data_loaded = m.x->memory().page_table_entry(0x30000 / 1024) != 0;
     EXPECT_EQ(data_loaded, c.pages_in) << c.name;
     EXPECT_GT(m.paging(), paging) << c.name;
-    if (c.cause != ExceptionCode::LoadAddressMisaligned && c.cause != ExceptionCode::StoreAddressMisaligned)
+    if (c.cause != ExceptionCode::LoadAddressMisaligned && c.cause != ExceptionCode::StoreAddressMisaligned) {
       EXPECT_FALSE(m.x->memory().node_dirty(MERKLE_LEAF_BASE + 0x30000 / 1024)) << c.name;
+    }
   }
 }
 

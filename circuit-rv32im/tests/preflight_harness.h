@@ -95,7 +95,7 @@ inline void expect_closed_chains(const PreflightResult& r) {
       ASSERT_LT(a.cycle, b.cycle) << "address " << std::hex << addr;
       ASSERT_EQ(b.prev_cycle, a.cycle) << "address " << std::hex << addr;
       ASSERT_EQ(b.prev_word, a.word) << "address " << std::hex << addr;
-      if ((a.cycle & 1) == 0) ASSERT_EQ(a.word, a.prev_word) << "read changed address " << std::hex << addr;
+      if ((a.cycle & 1) == 0) { ASSERT_EQ(a.word, a.prev_word) << "read changed address " << std::hex << addr; }
     }
     gaps += list.size() - 1;
   }

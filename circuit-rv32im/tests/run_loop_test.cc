@@ -137,7 +137,7 @@ TEST(RunLoop, TracingChangesNoCycleCount) {
   uint64_t starts = 0;
   uint64_t page_cycles = 0;
   for (const TraceEvent& e : cb->events) {
-    if (auto* s = std::get_if<InstructionStart>(&e)) EXPECT_EQ(s->cycle, starts++);
+    if (auto* s = std::get_if<InstructionStart>(&e)) { EXPECT_EQ(s->cycle, starts++); }
     if (auto* p = std::get_if<PageIn>(&e)) page_cycles += p->cycles;
     if (auto* p = std::get_if<PageOut>(&e)) page_cycles += p->cycles;
   }
@@ -177,9 +177,10 @@ TEST(RunLoop, SessionLimit) {
   for (const Case& c : {Case{0, false}, Case{cycles - 2, false}, Case{cycles - 1, true}, Case{cycles, true}}) {
     GuestRun r = run_guest(*g, run_params(20, c.limit));
     EXPECT_EQ(r.status.ok(), c.ok) << c.limit;
-    if (!c.ok)
+    if (!c.ok) {
       EXPECT_EQ(r.status.error().message(),
                 "Session limit exceeded: " + std::to_string(c.limit) + " >= " + std::to_string(c.limit));
+    }
   }
 }
 

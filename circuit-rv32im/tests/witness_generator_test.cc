@@ -183,7 +183,7 @@ TEST(WitnessGenerator, PreflightOfASegment) {
   Result<WitnessGenerator> other = Rv32imProver().preflight(s);
   ASSERT_TRUE(other.ok()) << other.error().to_string();
   for (uint32_t c = 0; c < global_cell::COUNT; ++c)
-    if (c < 49 || c > 52) EXPECT_EQ(other->globals[c], g.globals[c]) << c;
+    if (c < 49 || c > 52) { EXPECT_EQ(other->globals[c], g.globals[c]) << c; }
   EXPECT_EQ(other->injector.index, g.injector.index);
 }
 

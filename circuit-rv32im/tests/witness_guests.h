@@ -17,8 +17,8 @@ namespace ornix::rv32im::testing {
 // A guest run cut into segments, or why it could not be made.
 struct GuestSegments {
   std::string name;
-  std::string missing;  // non-empty: the guest is not available (the text says why)
-  ExecutedRun run;
+  std::string missing = {};  // non-empty: the guest is not available (the text says why)
+  ExecutedRun run = {};
 };
 
 inline constexpr uint32_t kLoopIters = 0x20000;  // the loop guest's iteration count word

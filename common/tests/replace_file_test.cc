@@ -177,7 +177,7 @@ TEST_F(ReplaceFile, WhatStandsAtTheTarget) {
     if (c.error.empty()) {
       ASSERT_TRUE(st.ok()) << st.error().to_string();
       EXPECT_EQ(read(dir + "/" + c.holds_bytes), bytes);
-      if (c.mode != 0) EXPECT_EQ(mode_of(dir + "/" + c.holds_bytes) & 07777, c.mode);
+      if (c.mode != 0) { EXPECT_EQ(mode_of(dir + "/" + c.holds_bytes) & 07777, c.mode); }
     } else {
       ASSERT_FALSE(st.ok());
       EXPECT_EQ(st.error().message(), c.error);
@@ -223,7 +223,7 @@ TEST_F(ReplaceFileDeathTest, WriterKilledWhileWritingLeavesNoTemporary) {
         },
         ::testing::KilledBySignal(SIGXFSZ), "");
     EXPECT_EQ(entries(dir), existing ? std::vector<std::string>{"out"} : std::vector<std::string>{});
-    if (existing) EXPECT_EQ(read(path), (Bytes{'o', 'l', 'd'}));
+    if (existing) { EXPECT_EQ(read(path), (Bytes{'o', 'l', 'd'})); }
   }
 }
 

@@ -148,7 +148,7 @@ TEST(PointDecode, G2Table) {
     const auto got = decode_g2_point(c.values);
     const std::string outcome = !got.ok() ? got.error().message() : got.value().infinity ? "infinity" : "ok";
     EXPECT_EQ(outcome, c.expected) << c.name;
-    if (std::string(c.name) == "beta of the key") EXPECT_EQ(got.value(), g);
+    if (std::string(c.name) == "beta of the key") { EXPECT_EQ(got.value(), g); }
   }
 }
 

@@ -257,7 +257,7 @@ TEST(ProfilerElf, ConstructionFailures) {
       {"a name offset outside the string table", build_test_elf({}, std::vector<TestSymbol>{{"f", 4, 2, 5000}})},
   };
   for (const Case& c : cases) EXPECT_FALSE(Profiler::create(c.elf, {}).ok()) << c.what;
-  if (!truncated.empty()) EXPECT_FALSE(Profiler::create(truncated, {}).ok()) << "a truncated ELF";
+  if (!truncated.empty()) { EXPECT_FALSE(Profiler::create(truncated, {}).ok()) << "a truncated ELF"; }
   // A non-UTF-8 name of a symbol that is not a function is never read.
   EXPECT_TRUE(Profiler::create(build_test_elf({}, std::vector<TestSymbol>{{"bad\xFF", 8, 1}}), {}).ok());
 }

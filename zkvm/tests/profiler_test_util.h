@@ -42,20 +42,19 @@ struct TestSymbol {
   std::string name;  // raw bytes
   uint32_t value = 0;
   uint8_t type = 2;  // STT_FUNC
-  std::optional<uint32_t> name_offset;  // overrides the offset of `name`
+  std::optional<uint32_t> name_offset = std::nullopt;  // overrides the offset of `name`
 };
 
 inline std::vector<uint8_t> build_test_elf(const std::vector<TestSegment>& segments,
                                            const std::optional<std::vector<TestSymbol>>& symbols) {
-  std::vector<uint8_t> out;
+  const uint8_t ident[16] = {0x7F, 'E', 'L', 'F', 1, 1, 1};
+  std::vector<uint8_t> out(ident, ident + 16);
   auto put = [&](uint64_t v, size_t n) {
     for (size_t i = 0; i < n; ++i) out.push_back(uint8_t(v >> (8 * i)));
   };
   auto patch = [&](size_t at, uint64_t v, size_t n) {
     for (size_t i = 0; i < n; ++i) out[at + i] = uint8_t(v >> (8 * i));
   };
-  const uint8_t ident[16] = {0x7F, 'E', 'L', 'F', 1, 1, 1};
-  out.insert(out.end(), ident, ident + 16);
   put(2, 2);     // ET_EXEC
   put(0xF3, 2);  // EM_RISCV
   put(1, 4);

@@ -160,7 +160,7 @@ TEST(BigIntAddrTest, AlignedAddressesOnly) {
               }),
               c.failure)
         << c.addr;
-    if (c.failure.empty()) EXPECT_EQ(r.addr, Fp(c.word));
+    if (c.failure.empty()) { EXPECT_EQ(r.addr, Fp(c.word)); }
   }
 }
 

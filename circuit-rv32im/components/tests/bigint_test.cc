@@ -78,8 +78,9 @@ TEST(BigIntWordsTest, AddressChecksOfReadsAndWrites) {
                 });
               }),
               c.failure);
-    if (c.failure.empty())
+    if (c.failure.empty()) {
       for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(bytes[i], Fp(i + 1)) << i;
+    }
 
     TxnBook writes;
     for (uint32_t i = 0; i < 4; ++i) writes.write(w + i, 0x04030201 + 0x04040404 * i);
@@ -94,8 +95,9 @@ TEST(BigIntWordsTest, AddressChecksOfReadsAndWrites) {
                 });
               }),
               c.failure);
-    if (c.failure.empty())
+    if (c.failure.empty()) {
       for (uint32_t i = 0; i < 16; ++i) EXPECT_EQ(bytes[i], Fp(i + 1)) << i;
+    }
   }
 }
 
@@ -152,8 +154,9 @@ TEST(BigIntStepTest, DecodesAndMovesSixteenBytes) {
     const bool witness_only = c.word_addrs.empty();
     for (uint32_t i = 0; i < 16; ++i)
       EXPECT_EQ(s[bigint_field::kData + i], witness_only || c.writes ? Fp(i + 1) : Fp()) << i;
-    if (witness_only)
+    if (witness_only) {
       for (size_t k : bigint_step::kZeroCounts) EXPECT_EQ(rig.entry(bigint_step::kZeroList + k), Fp()) << k;
+    }
   }
 }
 

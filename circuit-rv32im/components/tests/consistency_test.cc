@@ -21,8 +21,8 @@ struct Case {
   std::function<void(ListingMode&, Layout)> constraint;
   std::vector<cpu::MemoryTransaction> txns;  // of the row's cycle
   size_t entries = 192;
-  std::map<size_t, size_t> aliases;  // entries that share another entry's columns
-  std::map<uint16_t, uint32_t> globals;
+  std::map<size_t, size_t> aliases = {};  // entries that share another entry's columns
+  std::map<uint16_t, uint32_t> globals = {};
   bool bigint_bytes = false;
 };
 

@@ -161,7 +161,7 @@ TEST(ECallHostReadSetupTest, PlansByteAndWordCycles) {
       return exec_ECallHostReadSetup(x, Fp(kCycle), input_in(10), rig.layout());
     });
     EXPECT_EQ(failure, c.failure);
-    if (c.failure.empty()) EXPECT_EQ(out, c.out);
+    if (c.failure.empty()) { EXPECT_EQ(out, c.out); }
   }
 }
 
@@ -238,7 +238,7 @@ TEST(ECallHostReadBytesTest, OneByteChangesAndTheRestStays) {
       return exec_ECallHostReadBytes(x, Fp(kCycle), input_in(12), Fp(p), Fp(c.offset), Fp(c.length), rig.layout());
     });
     EXPECT_EQ(failure, c.failure);
-    if (c.failure.empty()) EXPECT_EQ(out, c.out);
+    if (c.failure.empty()) { EXPECT_EQ(out, c.out); }
   }
 }
 

@@ -228,7 +228,7 @@ TEST(WriteRdTest, RegisterOrScratchWord) {
               }),
               c.failure)
         << c.name;
-    if (c.failure.empty()) EXPECT_EQ(rig.entry(2), Fp(c.txn.addr)) << c.name;
+    if (c.failure.empty()) { EXPECT_EQ(rig.entry(2), Fp(c.txn.addr)) << c.name; }
   }
 }
 

@@ -114,8 +114,10 @@ TEST(InstructionTest, ResultsAndOpcodeFailures) {
     EXPECT_EQ(failure_of([&] { got = rig.witness([&](WitnessMode& x) { return c.run(x, rig.layout()); }); }),
               c.failure)
         << c.name;
-    if (c.failure.empty()) EXPECT_EQ(got, c.expect) << c.name;
-    if (!c.failure.empty()) EXPECT_FALSE(rig.is_set(rig.column(kOpEntry))) << c.name << ": a cell before the checks";
+    if (c.failure.empty()) { EXPECT_EQ(got, c.expect) << c.name; }
+    if (!c.failure.empty()) {
+      EXPECT_FALSE(rig.is_set(rig.column(kOpEntry))) << c.name << ": a cell before the checks";
+    }
   }
 }
 

@@ -92,7 +92,7 @@ TEST(MemoryAccessTest, EntriesResultsAndFailures) {
               c.failure)
         << c.name;
     EXPECT_EQ(rig.entries(12), c.entries) << c.name;
-    if (c.failure.empty()) EXPECT_EQ(got, c.result) << c.name;
+    if (c.failure.empty()) { EXPECT_EQ(got, c.result) << c.name; }
   }
 }
 
@@ -120,7 +120,7 @@ TEST(MemoryGetTest, SelectorPicksTheAccess) {
       const bool mine = k >= c.first_entry && k < c.first_entry + (c.first_entry == 12 ? 10 : 12);
       EXPECT_EQ(all[k] != U, mine || (c.first_entry == 12 && k == 22)) << c.first_entry << " entry " << k;
     }
-    if (c.first_entry == 12) EXPECT_EQ(all[22], 0u);
+    if (c.first_entry == 12) { EXPECT_EQ(all[22], 0u); }
   }
 }
 

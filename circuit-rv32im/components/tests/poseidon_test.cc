@@ -349,7 +349,7 @@ TEST(PoseidonPagingTest, NodesMoveInTheModesDirection) {
                        return exec_PoseidonPaging(x, Fp(kCycle), Fp(c.input_mode), prev, l);
                      }),
               c.failure);
-    if (c.failure.empty()) EXPECT_EQ(scalars(s), c.fields);
+    if (c.failure.empty()) { EXPECT_EQ(scalars(s), c.fields); }
   }
 }
 

@@ -56,7 +56,7 @@ TEST(ShaStateBitsTest, HalfSumsNormaliseModulo2To32) {
       bits = rig.witness([&](WitnessMode& x) { return exec_ShaStateBits(x, {Fp(c.low), Fp(c.high)}, rig.layout()); });
     });
     EXPECT_EQ(failure, c.failure);
-    if (c.failure.empty()) EXPECT_EQ(word_of(bits), c.word);
+    if (c.failure.empty()) { EXPECT_EQ(word_of(bits), c.word); }
   }
 }
 

@@ -83,7 +83,7 @@ TEST(DynPo2Test, PowersOfTheLowFiveBits) {
     ValU32Struct<Fp> r{};
     EXPECT_EQ(failure_of([&] { r = rig.witness([&](auto& x) { return exec_DynPo2(x, Fp(c.s), rig.layout()); }); }),
               c.failure);
-    if (c.failure.empty()) EXPECT_EQ(joined(r), c.power) << c.s;
+    if (c.failure.empty()) { EXPECT_EQ(joined(r), c.power) << c.s; }
   }
 }
 

@@ -38,7 +38,7 @@ struct CoverPin {
   std::string path;
   uint16_t low = 0;
   uint16_t high = 0;
-  std::vector<std::pair<uint16_t, uint16_t>> more;  // further ranges
+  std::vector<std::pair<uint16_t, uint16_t>> more = {};  // further ranges
 };
 
 // The arm at `path` zero-fills the slots whose count cells lie on `counts`, in this order.

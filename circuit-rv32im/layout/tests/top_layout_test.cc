@@ -114,8 +114,9 @@ TEST(TopLayout, EmittedTablesMatchAFreshBuild) {
   }
   // Only padding names no column.
   for (uint32_t e = 0; e < cpu::kTopLayoutEntries; ++e)
-    if (cpu::kTopLayout[e] == cpu::kUndescribedColumn)
+    if (cpu::kTopLayout[e] == cpu::kUndescribedColumn) {
       ASSERT_EQ(top().entries[e].role, EntryRole::Pad) << cpu::top_layout_entry_path(e);
+    }
 }
 
 TEST(TopLayout, AccumulationLayout) {
@@ -126,7 +127,7 @@ TEST(TopLayout, AccumulationLayout) {
   EXPECT_EQ(a[25], 19);
   for (uint16_t s = 1; s <= 20; ++s) EXPECT_EQ(a[34 + s], 19 + 4 * s);
   for (uint32_t e = 7; e < 35; ++e)
-    if (e != 25) EXPECT_EQ(a[e], std::vector<uint16_t>({0, 4, 8})[(e - 7 - (e > 25)) % 3]) << e;
+    if (e != 25) { EXPECT_EQ(a[e], std::vector<uint16_t>({0, 4, 8})[(e - 7 - (e > 25)) % 3]) << e; }
 }
 
 TEST(TopLayout, DebugMapNamesEntriesAndColumns) {

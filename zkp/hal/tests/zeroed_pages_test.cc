@@ -19,7 +19,7 @@ TEST(ZeroedPages, BlocksAreZeroWritableAndHugeOnesAligned) {
     SCOPED_TRACE(bytes);
     auto* p = static_cast<uint8_t*>(allocate_zeroed(bytes));
     ASSERT_NE(p, nullptr);
-    if (bytes >= kHugeBlockBytes) EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePageBytes, 0u);
+    if (bytes >= kHugeBlockBytes) { EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % kHugePageBytes, 0u); }
     // Spot checks at both ends and across page boundaries.
     for (size_t i = 0; i < bytes; i += 4093) ASSERT_EQ(p[i], 0) << i;
     EXPECT_EQ(p[bytes - 1], 0);

@@ -75,7 +75,7 @@ TEST(ProveVerifyTest, EverySuiteProvesAndVerifies) {
     Proved p = prove(system, *suite, 10);
     EXPECT_EQ(p.seal.size(), layout_of(system, 10).total);
     EXPECT_EQ(check(system, *suite, p.seal), std::nullopt);
-    if (std::string(name) != "poseidon2") EXPECT_NE(check(system, poseidon2_hash_suite(), p.seal), std::nullopt);
+    if (std::string(name) != "poseidon2") { EXPECT_NE(check(system, poseidon2_hash_suite(), p.seal), std::nullopt); }
   }
 }
 
@@ -162,7 +162,7 @@ TEST(ProveVerifyTest, Po2WordAndLengthFaults) {
     seal[po2_at] = c.word;
     std::optional<Code> got = check(system, suite, seal);
     ASSERT_TRUE(got.has_value()) << c.word;
-    if (c.want) EXPECT_EQ(got, c.want) << c.word;
+    if (c.want) { EXPECT_EQ(got, c.want) << c.word; }
   }
   std::vector<uint32_t> longer = p.seal;
   longer.push_back(0);

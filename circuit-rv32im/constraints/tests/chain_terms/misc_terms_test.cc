@@ -261,8 +261,9 @@ const std::array<Fp, 4> kZeroLanes{};
 
 void expect_only_zero_terms_at(const ChainList& chain, size_t exponent) {
   for (const ChainItem& item : chain) {
-    if (item.start == exponent)
+    if (item.start == exponent) {
       EXPECT_TRUE(!item.block && item.value == kZeroLanes) << "a nonzero item at exponent " << exponent;
+    }
     if (item.block) expect_only_zero_terms_at(*item.inner, exponent);
   }
 }
