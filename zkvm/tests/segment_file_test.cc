@@ -182,10 +182,11 @@ TEST(SegmentFile, FilesOfATemporaryDirectoryHaveNoName) {
 }
 
 // Stores `count` segments in a fresh temporary directory; in the child, reports on standard
-// error and exits 1 unless each loads back and exactly `named` of them have a name.
-void store_and_expect_named(int count, size_t named) {
+// error and exits 1 unless each loads back and exactly `named` of them have a name. The
+// directory goes before the child exits.
+int stored_and_named(int count, size_t named) {
   auto dir = TempDir::create();
-  if (!dir.ok()) ::_exit(2);
+  if (!dir.ok()) return 2;
   SegmentCallback store = file_segment_callback(dir.value());
   std::vector<std::unique_ptr<SegmentHandle>> handles;
   for (int i = 0; i < count; ++i) {
@@ -194,21 +195,21 @@ void store_and_expect_named(int count, size_t named) {
     auto handle = store(std::move(s));
     if (!handle.ok()) {
       std::fprintf(stderr, "store failed: %s\n", handle.error().to_string().c_str());
-      ::_exit(1);
+      return 1;
     }
     handles.push_back(std::move(handle).value());
   }
   for (auto& h : handles)
     if (!h->load().ok()) {
       std::fprintf(stderr, "load failed\n");
-      ::_exit(1);
+      return 1;
     }
   const size_t seen = entries_of(dir.value()->path()).size();
   if (seen != named) {
     std::fprintf(stderr, "%zu named files, expected %zu\n", seen, named);
-    ::_exit(1);
+    return 1;
   }
-  ::_exit(0);
+  return 0;
 }
 
 // Where the file system has no unnamed files, each file is unlinked once written; beyond a
@@ -217,7 +218,7 @@ TEST(SegmentFileDeathTest, NamesWhereUnnamedFilesCannotBeHeld) {
   EXPECT_EXIT(
       {
         if (!testing::refuse_unnamed_files()) ::_exit(3);
-        store_and_expect_named(3, 0);
+        ::_exit(stored_and_named(3, 0));
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EXIT(
@@ -225,7 +226,7 @@ TEST(SegmentFileDeathTest, NamesWhereUnnamedFilesCannotBeHeld) {
         rlimit limit{};
         limit.rlim_cur = limit.rlim_max = 64;  // 16 descriptors for segment files
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(3);
-        store_and_expect_named(20, 4);
+        ::_exit(stored_and_named(20, 4));
       },
       ::testing::ExitedWithCode(0), "");
 }
