@@ -47,6 +47,15 @@ Result<ExecutorEnv> env_from_pb(const pb::ExecutorEnvMessage& m, CallbackChannel
   env.keccak_max_po2 = m.keccak_max_po2;
   if (!m.pprof_out.empty()) env.pprof_out = m.pprof_out;
   if (!m.segment_path.empty()) env.segment_path = m.segment_path;
+  if (!m.wkpr_job_id.empty()) {
+    // The job number (8 bytes), then the 20-byte log, both little-endian.
+    if (m.wkpr_job_id.size() != 28) return Error("Malformed error: ExecutorEnvMessage.wkpr_job_id");
+    auto byte = [&](size_t i) { return uint64_t{m.wkpr_job_id[i]}; };
+    WkprNonce nonce;
+    for (size_t i = 0; i < 8; ++i) nonce.job |= byte(i) << (8 * i);
+    for (size_t i = 0; i < 20; ++i) nonce.log[i / 4] |= static_cast<uint32_t>(byte(8 + i) << (8 * (i % 4)));
+    env.work_nonce = nonce;
+  }
   for (const pb::AssumptionReceiptMessage& a : m.assumptions) {
     ORNIX_ASSIGN_OR_RETURN(AssumptionReceipt entry, assumption_receipt_from_pb(a));
     env.assumptions.borrow_mut()->push_back(std::move(entry));

@@ -1,8 +1,9 @@
 // The lift programs: one RV32IM segment seal checked inside the recursion circuit, its claim
-// decoded from the segment's globals.
+// (and for the work-carrying lift its work) decoded from the segment's globals.
 #include "circuit-recursion/circuit/recursion_system.h"
 #include "circuit-recursion/gen/claim_cells.h"
 #include "circuit-recursion/gen/programs.h"
+#include "circuit-recursion/gen/published_claim.h"
 #include "circuit-recursion/gen/seal_check.h"
 #include "circuit-rv32im/constraints/rv32im_circuit.h"
 
@@ -10,12 +11,12 @@ namespace ornix::recursion::gen {
 namespace {
 
 // Where the claim lives among the segment's 90 globals.
-constexpr size_t kInput = 0, kIsTerminate = 16, kOutput = 17, kPreRoot = 54, kPostRoot = 70, kUserExit = 86,
+constexpr size_t kInput = 0, kIsTerminate = 16, kOutput = 17, kNonce = 33, kPreRoot = 54, kPostRoot = 70, kUserExit = 86,
                  kHaltType = 87;
 
 }  // namespace
 
-Result<RecursionProgram> lift_program(size_t po2) {
+Result<RecursionProgram> lift_program(size_t po2, bool work) {
   ProgramBuilder b;
   Recorder r(b);
   const std::vector<RecVal> root = r.read_integers(8);
@@ -46,13 +47,18 @@ Result<RecursionProgram> lift_program(size_t po2) {
   words.push_back(sys);
   words.push_back(user);
   halves(kOutput, term);
-  for (const RecVal& w : words) b.output(r.cell(w));
   const ClaimCells c = claim_cells(r, words);
   const DigestCells pre = system_state_digest(r, c.pre_root, c.pre_pc);
   const DigestCells post = system_state_digest(r, c.post_root, c.post_pc);
   // The user exit word is a half-word here: SHA-256 holds it below 2^16.
   const DigestCells claim = receipt_claim_digest(r, c.input, pre, post, c.output, c.sys_exit, user);
-  return b.finish(r.digest_of(root).base, digest_block(r, claim));
+  if (!work) return publish_claim(r, root, words, claim, nullptr);
+  // The segment's work: its own nonce as both ends of the range, its 2^po2 cycles as value.
+  const std::vector<RecVal> nonce(g.begin() + kNonce, g.begin() + kNonce + 16);
+  const uint64_t cycles = uint64_t{1} << po2;
+  WorkCells w{nonce, nonce, {}};
+  for (int i = 0; i < 4; ++i) w.value.push_back(r.konst(FpExt(Fp(uint32_t(cycles >> (16 * i)) & 0xFFFF))));
+  return publish_claim(r, root, words, claim, &w);
 }
 
 }  // namespace ornix::recursion::gen

@@ -1,8 +1,13 @@
 #include "circuit-recursion/gen/programs.h"
 
+#include <functional>
+#include <optional>
+
 #include "circuit-recursion/circuit/recursion_system.h"
 #include "circuit-recursion/gen/claim_cells.h"
+#include "circuit-recursion/gen/published_claim.h"
 #include "circuit-recursion/gen/seal_check.h"
+#include "circuit-recursion/gen/work_cells.h"
 
 namespace ornix::recursion::gen {
 namespace {
@@ -43,22 +48,26 @@ void eq_digest_cells(Recorder& r, const DigestCells& a, const DigestCells& b) {
   for (size_t k = 0; k < 8; ++k) r.eq(a[k], b[k]);
 }
 
-// A receipt with its claim words: the seal under `root`, the claim's digest against the one
-// the seal published.
+// A receipt with its claim words (and its work's words for a work receipt): the seal under
+// `root`, the digest of the claim (or of the work claim) against the one the seal published.
 struct InnerReceipt {
   ClaimCells claim;
   DigestCells pre, post;
+  std::optional<WorkCells> work;
 };
 
-InnerReceipt read_receipt(Recorder& r, std::span<const Val> root, const DigestCells* known_pre = nullptr) {
+InnerReceipt read_receipt(Recorder& r, std::span<const Val> root, bool with_work,
+                          const DigestCells* known_pre = nullptr) {
   const InnerSeal s = read_seal(r);
   eq_root(r, s.root, root);
-  InnerReceipt out{claim_cells(r, r.read_elems(kClaimWordCount)), {}, {}};
+  InnerReceipt out{claim_cells(r, r.read_elems(kClaimWordCount)), {}, {}, {}};
+  if (with_work) out.work = work_cells(r.read_elems(kWorkWordCount));
   const ClaimCells& c = out.claim;
   out.pre = known_pre ? *known_pre : system_state_digest(r, c.pre_root, c.pre_pc);
   out.post = system_state_digest(r, c.post_root, c.post_pc);
-  eq_digest_cells(r, receipt_claim_digest(r, c.input, out.pre, out.post, c.output, c.sys_exit, c.user_exit),
-                  published_claim(r, s));
+  DigestCells claim = receipt_claim_digest(r, c.input, out.pre, out.post, c.output, c.sys_exit, c.user_exit);
+  if (out.work) claim = work_claim_digest(r, claim, work_digest(r, *out.work));
+  eq_digest_cells(r, claim, published_claim(r, s));
   return out;
 }
 
@@ -78,34 +87,36 @@ DigestCells read_assumption(Recorder& r, std::span<const Val> root) {
   return tagged_struct(r, "ornix.Assumption", downs, {});
 }
 
-void output_words(Recorder& r, std::span<const Val> words) {
-  for (const Val& w : words) r.builder().output(r.cell(w));
+bool reads_work(WorkMode mode) { return mode != WorkMode::kNone; }
+
+// The work a program publishes: the given one for a work-carrying result, none otherwise.
+const WorkCells* published_work(WorkMode mode, const std::optional<WorkCells>& work) {
+  return mode == WorkMode::kCarried ? &*work : nullptr;
 }
 
-Result<RecursionProgram> finish(Recorder& r, std::span<const Val> root, const DigestCells& claim) {
-  const RecDig root_block = r.digest_of(root);
-  const Cell claim_block = digest_block(r, claim);
-  return r.builder().finish(root_block.base, claim_block);
+// identity and unwrap_wkpr: the receipt's claim, as it stands.
+Result<RecursionProgram> pass_claim_program(WorkMode mode) {
+  ProgramBuilder b;
+  Recorder r(b);
+  const std::vector<Val> root = r.read_integers(8);
+  const InnerReceipt a = read_receipt(r, root, reads_work(mode));
+  const ClaimCells& c = a.claim;
+  return publish_claim(r, root, c.words,
+                       receipt_claim_digest(r, c.input, a.pre, a.post, c.output, c.sys_exit, c.user_exit), nullptr);
 }
 
 }  // namespace
 
-Result<RecursionProgram> identity_program() {
-  ProgramBuilder b;
-  Recorder r(b);
-  const std::vector<Val> root = r.read_integers(8);
-  const InnerReceipt a = read_receipt(r, root);
-  output_words(r, a.claim.words);
-  const ClaimCells& c = a.claim;
-  return finish(r, root, receipt_claim_digest(r, c.input, a.pre, a.post, c.output, c.sys_exit, c.user_exit));
-}
+Result<RecursionProgram> identity_program() { return pass_claim_program(WorkMode::kNone); }
 
-Result<RecursionProgram> join_program() {
+Result<RecursionProgram> unwrap_wkpr_program() { return pass_claim_program(WorkMode::kUnwrapped); }
+
+Result<RecursionProgram> join_program(WorkMode mode) {
   ProgramBuilder b;
   Recorder r(b);
   const std::vector<Val> root = r.read_integers(8);
-  const InnerReceipt a = read_receipt(r, root);
-  const InnerReceipt bb = read_receipt(r, root, &a.post);
+  const InnerReceipt a = read_receipt(r, root, reads_work(mode));
+  const InnerReceipt bb = read_receipt(r, root, reads_work(mode), &a.post);
   const ClaimCells &ca = a.claim, &cb = bb.claim;
   // a ends in a split with no output, at the state where b begins.
   r.eq(ca.sys_exit, r.konst(FpExt(Fp(2))));
@@ -113,15 +124,19 @@ Result<RecursionProgram> join_program() {
   for (size_t i = 0; i < 20; ++i) r.eq(ca.words[36 + i], cb.words[16 + i]);
   std::vector<Val> words(ca.words.begin(), ca.words.begin() + 36);
   words.insert(words.end(), cb.words.begin() + 36, cb.words.end());
-  output_words(r, words);
-  return finish(r, root, receipt_claim_digest(r, ca.input, a.pre, bb.post, cb.output, cb.sys_exit, cb.user_exit));
+  // The unwrapping join checks the nonce ranges too, and drops the joined work.
+  std::optional<WorkCells> work;
+  if (reads_work(mode)) work = join_work(r, *a.work, *bb.work);
+  return publish_claim(r, root, words,
+                       receipt_claim_digest(r, ca.input, a.pre, bb.post, cb.output, cb.sys_exit, cb.user_exit),
+                       published_work(mode, work));
 }
 
-Result<RecursionProgram> resolve_program() {
+Result<RecursionProgram> resolve_program(WorkMode mode) {
   ProgramBuilder b;
   Recorder r(b);
   const std::vector<Val> root = r.read_integers(8);
-  const InnerReceipt cond = read_receipt(r, root);
+  const InnerReceipt cond = read_receipt(r, root, reads_work(mode));
   const DigestCells head = read_assumption(r, root);
   const DigestCells remaining = digest_from_halves(r, r.read_elems(16));
   const DigestCells journal = digest_from_halves(r, r.read_elems(16));
@@ -134,8 +149,9 @@ Result<RecursionProgram> resolve_program() {
   std::vector<Val> words(c.words.begin(), c.words.begin() + 58);
   const std::vector<Val> out_halves = halves_of(r, output);
   words.insert(words.end(), out_halves.begin(), out_halves.end());
-  output_words(r, words);
-  return finish(r, root, receipt_claim_digest(r, c.input, cond.pre, cond.post, output, c.sys_exit, c.user_exit));
+  return publish_claim(r, root, words,
+                       receipt_claim_digest(r, c.input, cond.pre, cond.post, output, c.sys_exit, c.user_exit),
+                       published_work(mode, cond.work));
 }
 
 Result<RecursionProgram> union_program() {
@@ -145,38 +161,45 @@ Result<RecursionProgram> union_program() {
   const DigestCells first = read_assumption(r, root);
   const DigestCells second = read_assumption(r, root);
   const DigestCells downs[] = {first, second};
-  return finish(r, root, tagged_struct(r, "ornix.UnionClaim", downs, {}));
+  const RecDig root_block = r.digest_of(root);
+  const Cell claim_block = digest_block(r, tagged_struct(r, "ornix.UnionClaim", downs, {}));
+  return r.builder().finish(root_block.base, claim_block);
 }
 
 Result<std::vector<NamedProgram>> generate_programs() {
-  std::vector<NamedProgram> out;
-  const std::pair<const char*, Result<RecursionProgram> (*)()> makers[] = {
+  using Maker = std::function<Result<RecursionProgram>()>;
+  std::vector<std::pair<std::string, Maker>> makers = {
       {"identity.zkr", identity_program},
-      {"join.zkr", join_program},
-      {"resolve.zkr", resolve_program},
-      {"union.zkr", union_program},
+      {"join.zkr", [] { return join_program(WorkMode::kNone); }},
+      {"join_wkpr.zkr", [] { return join_program(WorkMode::kCarried); }},
+      {"join_unwrap_wkpr.zkr", [] { return join_program(WorkMode::kUnwrapped); }},
   };
+  // The archive's order: the lifts by rising po2, the plain ones first, after the joins.
+  for (bool work : {false, true})
+    for (size_t po2 = kLiftMinPo2; po2 <= kLiftMaxPo2; ++po2)
+      makers.emplace_back(lift_entry_name(po2, work), [po2, work] { return lift_program(po2, work); });
+  makers.insert(makers.end(), {
+                                  {"resolve.zkr", [] { return resolve_program(WorkMode::kNone); }},
+                                  {"resolve_wkpr.zkr", [] { return resolve_program(WorkMode::kCarried); }},
+                                  {"resolve_unwrap_wkpr.zkr", [] { return resolve_program(WorkMode::kUnwrapped); }},
+                                  {"test_recursion_circuit.zkr", test_circuit_program},
+                                  {"union.zkr", union_program},
+                                  {"unwrap_wkpr.zkr", unwrap_wkpr_program},
+                              });
+  std::vector<NamedProgram> out;
   for (const auto& [name, make] : makers) {
     auto p = make();
     if (!p.ok()) {
       Error e = p.error();
-      return std::move(e).with_context(std::string("generating ") + name);
+      return std::move(e).with_context("generating " + name);
     }
     out.push_back({name, std::move(*p)});
-    // The archive's order: the lifts by rising po2 after join.
-    if (std::string(name) == "join.zkr") {
-      for (size_t po2 = kLiftMinPo2; po2 <= kLiftMaxPo2; ++po2) {
-        const std::string lift = "lift_rv32im_v2_" + std::to_string(po2) + ".zkr";
-        auto l = lift_program(po2);
-        if (!l.ok()) {
-          Error e = l.error();
-          return std::move(e).with_context("generating " + lift);
-        }
-        out.push_back({lift, std::move(*l)});
-      }
-    }
   }
   return out;
+}
+
+std::string lift_entry_name(size_t po2, bool work) {
+  return std::string(work ? "lift_rv32im_v2_wkpr_" : "lift_rv32im_v2_") + std::to_string(po2) + ".zkr";
 }
 
 }  // namespace ornix::recursion::gen

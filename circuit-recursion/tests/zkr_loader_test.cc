@@ -115,6 +115,16 @@ TEST(BuiltinArchiveTest, CommittedIdsAreThoseOfAFreshGeneration) {
     }
   }
   EXPECT_EQ(a.poseidon254_ids.size(), 1u);
+  // The 32 entries of both full tables, in the archive's order.
+  std::vector<std::string> names = {"identity.zkr", "join.zkr", "join_wkpr.zkr", "join_unwrap_wkpr.zkr"};
+  for (const char* lift : {"lift_rv32im_v2_", "lift_rv32im_v2_wkpr_"})
+    for (int po2 = 14; po2 <= 24; ++po2) names.push_back(lift + std::to_string(po2) + ".zkr");
+  names.insert(names.end(), {"resolve.zkr", "resolve_wkpr.zkr", "resolve_unwrap_wkpr.zkr", "test_recursion_circuit.zkr",
+                             "union.zkr", "unwrap_wkpr.zkr"});
+  for (const auto& table : {a.sha256_ids, a.poseidon2_ids}) {
+    ASSERT_EQ(table.size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) EXPECT_EQ(table[i].name, names[i]);
+  }
   EXPECT_EQ(load_zkr_program("join.zkr", "poseidon_254").error().to_string(),
             "failed to find join.zkr in the list of control IDs");
 }

@@ -190,6 +190,31 @@ TEST(Oxvm, ProvesTheBuiltInGuestThroughBothKindsInDevMode) {
   EXPECT_TRUE(no_children_left());
 }
 
+// The job identity travels to the server in the environment and the work receipt comes back in
+// the prove info: its range runs from segment 0 to the last segment of that job.
+TEST(Oxvm, AWorkJobIdentityBringsBackTheWorkReceiptInDevMode) {
+  ScopedEnv dev("ORNIX_DEV_MODE", "1");
+  ExecutorEnv env = guest_env({'w', 'o', 'r', 'k'});
+  WkprNonce base;
+  base.log = {0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x80000005};
+  base.job = 0x0123456789ABCDEFull;
+  env.work_nonce = base;
+  ProverOpts opts = ProverOpts::default_opts();
+  opts.receipt_kind = ReceiptKind::Succinct;
+  ServerProcessProver ipc("ipc", ORNIX_OXVM);
+  auto info = ipc.prove_with_opts(std::move(env), builtin_program_binary(), opts);
+  ASSERT_TRUE(info.ok()) << info.error().to_string();
+  ASSERT_TRUE(info->work_receipt.has_value());
+  const auto& fake = std::get<FakeReceipt<WorkClaim>>(*info->work_receipt);
+  const Work& work = *fake.claim.value_if()->work.value_if();
+  WkprNonce last = base;
+  last.segment = static_cast<uint32_t>(info->stats.segments - 1);
+  EXPECT_EQ(work.nonce_min, base);
+  EXPECT_EQ(work.nonce_max, last);
+  EXPECT_EQ(work.value, info->stats.total_cycles);
+  EXPECT_TRUE(no_children_left());
+}
+
 TEST(Oxvm, CompressCopiesOrRefusesWithoutAServer) {
   ServerProcessProver prover("ipc", "/nonexistent/oxvm");
   ProverOpts opts = ProverOpts::default_opts();

@@ -21,9 +21,11 @@
 namespace ornix {
 
 namespace known_ids_detail {
-// Lifts of segments above po2 22 are in the archive but not among the allowed programs.
+// Lifts of segments above po2 22 (plain and work-carrying) and the test program are in the
+// archive but not among the allowed programs.
 constexpr bool allowed(std::string_view name) {
-  return name != "lift_rv32im_v2_23.zkr" && name != "lift_rv32im_v2_24.zkr";
+  return name != "lift_rv32im_v2_23.zkr" && name != "lift_rv32im_v2_24.zkr" && name != "lift_rv32im_v2_wkpr_23.zkr" &&
+         name != "lift_rv32im_v2_wkpr_24.zkr" && name != "test_recursion_circuit.zkr";
 }
 constexpr size_t allowed_count() {
   size_t n = 0;
@@ -40,8 +42,9 @@ inline constexpr auto kAllowed = [] {
 }  // namespace known_ids_detail
 
 // The "poseidon2" control ids of the generated recursion programs, in the archive's order,
-// without the lifts of po2 23 and 24: identity, join, the lifts of po2 14 to 22, resolve and
-// union. The work-carrying programs are not generated.
+// without the lifts of po2 23 and 24 and the test program: identity, join, join_wkpr,
+// join_unwrap_wkpr, the lifts of po2 14 to 22, the work-carrying lifts of po2 14 to 22,
+// resolve, resolve_wkpr, resolve_unwrap_wkpr, union and unwrap_wkpr (27 ids).
 inline constexpr size_t kAllowedRecursionControlIdCount = known_ids_detail::kAllowed.size();
 inline constexpr std::span<const Digest> kAllowedRecursionControlIds = known_ids_detail::kAllowed;
 

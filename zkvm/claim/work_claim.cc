@@ -53,13 +53,23 @@ std::string Work::debug_string() const {
          ", value: " + std::to_string(value) + " }";
 }
 
-Digest digest_of(const Work& work) {
+std::vector<uint32_t> work_halfwords(const Work& work) {
   std::vector<uint32_t> data;
   data.reserve(36);
   nonce_encode_halfwords(work.nonce_min, data);
   nonce_encode_halfwords(work.nonce_max, data);
   for (int i = 0; i < 4; ++i) data.push_back(uint32_t(work.value >> (16 * i)) & 0xFFFF);
-  return tagged_struct("ornix.Work", {}, data);
+  return data;
+}
+
+Digest digest_of(const Work& work) { return tagged_struct("ornix.Work", {}, work_halfwords(work)); }
+
+// Our own choice: the work claim's digest follows the tag rule of every other claim type, its
+// two parts as downs in declared order. The work-carrying recursion programs publish exactly
+// this digest (circuit-recursion/gen/work_cells.cc computes it inside the circuit).
+Digest digest_of(const WorkClaim& claim) {
+  const Digest downs[] = {digest_of(claim.claim), digest_of(claim.work)};
+  return tagged_struct("ornix.WorkClaim", downs, {});
 }
 
 std::string WorkClaimError::message() const {

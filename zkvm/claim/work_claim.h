@@ -37,12 +37,19 @@ std::array<uint32_t, 8> nonce_to_words(const WkprNonce& nonce);
 WkprNonce nonce_from_words(const std::array<uint32_t, 8>& n);
 // N as 16 half-words, least significant first.
 void nonce_encode_halfwords(const WkprNonce& nonce, std::vector<uint32_t>& out);
+// nonce_min and nonce_max (16 half-words each) and the value (4 half-words): the data words of
+// the work's digest and its words in recursion streams.
+std::vector<uint32_t> work_halfwords(const Work& work);
 // "WkprNonce { log: L, job: J, segment: S }", every field in decimal.
 std::string nonce_debug_string(const WkprNonce& nonce);
 
 // tagged_struct("ornix.Work", no downs, the 36 half-words of nonce_min, nonce_max and value).
 Digest digest_of(const Work& work);
 inline Digest work_digest(const Work& work) { return digest_of(work); }
+
+// tagged_struct("ornix.WorkClaim", [digest of claim, work_digest of work], no data). A pruned
+// side stands in by the digest it holds.
+Digest digest_of(const WorkClaim& claim);
 
 struct WorkClaimError {
   struct NonceRangesNotContiguous {

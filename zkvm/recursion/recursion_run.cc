@@ -38,14 +38,36 @@ SuccinctReceiptVerifierParameters succinct_parameters(const Digest& control_root
   return SuccinctReceiptVerifierParameters{control_root, inner_control_root, kProofSystemInfo, kRecursionCircuitInfo};
 }
 
+namespace {
+
+void add_elements(recursion::RecursionProver& prover, std::span<const Fp> words) {
+  std::vector<uint32_t> raw;
+  for (Fp w : words) raw.push_back(w.raw());
+  prover.add_words(raw);
+}
+
+}  // namespace
+
 Status add_succinct_receipt(recursion::RecursionProver& prover, const SuccinctReceipt<ReceiptClaim>& r) {
   std::vector<Fp> words;
   auto encoded = append_claim_as_program_input(r.claim, words);
   if (!encoded.ok()) return encoded.error().to_error();
   add_seal(prover, r);
-  std::vector<uint32_t> raw;
-  for (Fp w : words) raw.push_back(w.raw());
-  prover.add_words(raw);
+  add_elements(prover, words);
+  return {};
+}
+
+Status add_work_receipt(recursion::RecursionProver& prover, const SuccinctReceipt<WorkClaim>& r) {
+  const WorkClaim* claim = r.claim.value_if();
+  if (!claim) return PrunedValueError{*r.claim.pruned_if()}.to_error();
+  std::vector<Fp> words;
+  auto encoded = append_claim_as_program_input(claim->claim, words);
+  if (!encoded.ok()) return encoded.error().to_error();
+  const Work* work = claim->work.value_if();
+  if (!work) return PrunedValueError{*claim->work.pruned_if()}.to_error();
+  for (uint32_t h : work_halfwords(*work)) words.push_back(Fp(h));
+  add_seal(prover, r);
+  add_elements(prover, words);
   return {};
 }
 
@@ -58,6 +80,13 @@ Result<ReceiptClaim> decode_run_claim(const recursion::RecursionOutput& out) {
   WordQueue words(out.output);
   auto claim = decode_claim_from_words(words);
   if (!claim.ok()) return Error("failed to decode receipt claim: " + claim.error().message());
+  return std::move(claim).value();
+}
+
+Result<WorkClaim> decode_run_work_claim(const recursion::RecursionOutput& out) {
+  WordQueue words(out.output);
+  auto claim = decode_work_claim_from_words(words);
+  if (!claim.ok()) return Error("failed to decode work claim: " + claim.error().message());
   return std::move(claim).value();
 }
 

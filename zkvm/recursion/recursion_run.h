@@ -12,6 +12,7 @@
 #include "circuit-recursion/program/zkr_loader.h"
 #include "circuit-recursion/prove/prove_recursion.h"
 #include "common/error.h"
+#include "zkvm/claim/work_claim.h"
 #include "zkvm/receipt/receipt.h"
 #include "zkvm/receipt/verifier_context.h"
 
@@ -51,11 +52,17 @@ void add_seal(recursion::RecursionProver& prover, const SuccinctReceipt<C>& r) {
 }
 // RECEIPT(r): SEAL(r), then the claim's 74 words as field elements; a pruned claim fails.
 Status add_succinct_receipt(recursion::RecursionProver& prover, const SuccinctReceipt<ReceiptClaim>& r);
+// RECEIPT(r), WORK(r) of a work receipt: SEAL(r), its claim's 74 words, then the 36 half-words
+// of its work, all as field elements. A work claim, inner claim or work held only as its
+// digest fails with a PrunedValueError, before anything is queued.
+Status add_work_receipt(recursion::RecursionProver& prover, const SuccinctReceipt<WorkClaim>& r);
 // FLAG(d): one in Montgomery form when d is zero, else 0.
 void add_flag(recursion::RecursionProver& prover, const Digest& d);
 
 // The claim in a run's output words; "failed to decode receipt claim: <cause>".
 Result<ReceiptClaim> decode_run_claim(const recursion::RecursionOutput& out);
+// The work claim in a run's output words; "failed to decode work claim: <cause>".
+Result<WorkClaim> decode_run_work_claim(const recursion::RecursionOutput& out);
 // The decoded claim merged with the expected one.
 Result<ReceiptClaim> merge_run_claim(const ReceiptClaim& decoded, const ReceiptClaim& expected);
 
@@ -70,6 +77,17 @@ Result<SuccinctReceipt<C>> succinct_receipt_from_recursion(recursion::RecursionO
   ORNIX_ASSIGN_OR_RETURN(MerkleProof proof, control_inclusion_proof(control_ids, control_id, hashfn));
   return SuccinctReceipt<C>{std::move(out.seal), control_id, std::move(claim), hashfn,
                             digest_of(succinct_parameters(control_root, inner_control_root)), std::move(proof)};
+}
+
+// The same assembly for a work claim.
+inline Result<SuccinctReceipt<WorkClaim>> work_receipt_from_recursion(recursion::RecursionOutput out,
+                                                                     const Digest& control_id,
+                                                                     MaybePruned<WorkClaim> claim,
+                                                                     const std::string& hashfn,
+                                                                     std::span<const Digest> control_ids,
+                                                                     const Digest& control_root) {
+  return succinct_receipt_from_recursion(std::move(out), control_id, std::move(claim), hashfn, control_ids,
+                                         control_root);
 }
 
 }  // namespace ornix

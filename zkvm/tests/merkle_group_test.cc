@@ -98,7 +98,9 @@ TEST(BuiltinControlRoot, IsTheGroupRootOfTheAllowedIds) {
   ASSERT_TRUE(group.ok());
   ASSERT_TRUE(kBuiltinRecursionControlRoot.has_value());
   EXPECT_EQ(*kBuiltinRecursionControlRoot, group->root(*p2.hashfn)) << group->root(*p2.hashfn).debug_string();
-  EXPECT_EQ(kAllowedRecursionControlIds.size() + 2, recursion::builtin_zkr_archive().poseidon2_ids.size());
+  // All 32 programs but the lifts of po2 23 and 24 (plain and work-carrying) and the test program.
+  EXPECT_EQ(kAllowedRecursionControlIds.size(), 27u);
+  EXPECT_EQ(recursion::builtin_zkr_archive().poseidon2_ids.size(), 32u);
 }
 
 }  // namespace

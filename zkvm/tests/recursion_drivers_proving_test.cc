@@ -1,15 +1,11 @@
 // The recursion drivers over real recursion proofs. Succinct receipts of chosen claims come
-// from a test-only program that publishes the claim it reads (it is in the allowed set of these
-// tests only, never in the built-in one); join, resolve, union and identity then run the
-// generated programs over them.
+// from a test-only program that publishes the claim it reads (claim_injector.h); join,
+// resolve, union and identity then run the generated programs over them.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
 
-#include "circuit-recursion/builder/program_builder.h"
-#include "circuit-recursion/gen/claim_cells.h"
-#include "circuit-recursion/program/control_id.h"
 #include "zkvm/claim/claim_digest.h"
 #include "zkvm/claim/claim_merge.h"
 #include "zkvm/claim/claim_words.h"
@@ -18,6 +14,7 @@
 #include "zkvm/receipt/receipt_verify.h"
 #include "zkvm/receipt/succinct_seal_check.h"
 #include "zkvm/recursion/recursion_drivers.h"
+#include "zkvm/tests/claim_injector.h"
 #include "zkvm/tests/receipt_samples.h"
 
 namespace ornix {
@@ -26,66 +23,14 @@ namespace {
 using Code = VerificationError::Code;
 using testing::digest_of_byte;
 
-// Reads D8(root) and a claim's 74 words; outputs the words and publishes the root and the
-// claim's digest.
-recursion::RecursionProgram claim_injector() {
-  recursion::ProgramBuilder b;
-  recursion::gen::Recorder r(b);
-  const auto root = r.read_integers(8);
-  const recursion::gen::ClaimCells c = recursion::gen::claim_cells(r, r.read_elems(recursion::gen::kClaimWordCount));
-  for (const auto& w : c.words) b.output(r.cell(w));
-  const auto pre = recursion::gen::system_state_digest(r, c.pre_root, c.pre_pc);
-  const auto post = recursion::gen::system_state_digest(r, c.post_root, c.post_pc);
-  const auto d = recursion::gen::receipt_claim_digest(r, c.input, pre, post, c.output, c.sys_exit, c.user_exit);
-  return b.finish(r.digest_of(root).base, recursion::gen::digest_block(r, d)).value();
-}
-
 double seconds_since(std::chrono::steady_clock::time_point t) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
 
-struct Env {
-  recursion::RecursionProgram injector = claim_injector();
-  Digest injector_id = recursion::control_id(injector, *hash_suite_by_name("poseidon2"));
-  RecursionPrograms programs = [this] {
-    RecursionPrograms p = RecursionPrograms::builtin();
-    p.control_ids.push_back(injector_id);
-    return p;
-  }();
-  Digest root = programs.control_root().value();
-  VerifierContext ctx = programs.verifier_context().value();
+const testing::InjectorEnv& env() { return testing::injector_env(); }
 
-  SuccinctReceipt<ReceiptClaim> inject(const ReceiptClaim& claim) const {
-    recursion::RecursionProver prover(injector, "poseidon2");
-    prover.add_input_digest(root, recursion::DigestForm::kWords);
-    std::vector<Fp> words;
-    EXPECT_TRUE(append_claim_as_program_input(MaybePruned<ReceiptClaim>::from_value(claim), words).ok());
-    std::vector<uint32_t> raw;
-    for (Fp w : words) raw.push_back(w.raw());
-    prover.add_words(raw);
-    auto out = prover.run();
-    if (!out.ok()) fatal(out.error().to_string());
-    return succinct_receipt_from_recursion(std::move(*out), injector_id, MaybePruned<ReceiptClaim>::from_value(claim),
-                                           "poseidon2", programs.control_ids, root)
-        .value();
-  }
-};
-
-const Env& env() {
-  static const Env e;
-  return e;
-}
-
-// A split run S0 -> S1, then a run S1 -> S2 that halts with a journal and assumes A's claim
-// (under the zero root: the root of the receipt that assumes it).
-ReceiptClaim claim_a() { return testing::split_claim(testing::state_value(0x1000, 1), 2); }
-ReceiptClaim claim_b() {
-  ReceiptClaim c = testing::split_claim(testing::state_value(0x2000, 2), 3);
-  c.exit_code = ExitCode::halted(0);
-  c.output = present_output(
-      testing::output_with({7, 8, 9}, {MaybePruned<Assumption>::from_value(Assumption{digest_of(claim_a()), {}})}));
-  return c;
-}
+using testing::claim_a;
+using testing::claim_b;
 
 struct Receipts {
   SuccinctReceipt<ReceiptClaim> a, b;

@@ -1,6 +1,7 @@
 #include "zkvm/claim/work_claim.h"
 
 #include <gtest/gtest.h>
+#include <openssl/sha.h>
 
 #include "zkp/core/hash/tagged_struct.h"
 #include "zkvm/claim/claim_digest.h"
@@ -53,6 +54,39 @@ TEST(WorkDigest, ThirtySixDataWordsNoDowns) {
   data.insert(data.end(), {4, 3, 2, 1});
   ASSERT_EQ(data.size(), 36u);
   EXPECT_EQ(work_digest(work), tagged_struct("ornix.Work", {}, data));
+}
+
+// SHA-256 of the tagged layout, written out byte by byte: SHA-256(tag), the two downs, no
+// data, the down count 2 as a 16-bit little-endian number.
+Digest work_claim_digest_by_hand(const Digest& claim, const Digest& work) {
+  const std::string tag = "ornix.WorkClaim";
+  std::vector<uint8_t> msg(32);
+  SHA256(reinterpret_cast<const uint8_t*>(tag.data()), tag.size(), msg.data());
+  for (const Digest& d : {claim, work}) {
+    const auto b = d.bytes();
+    msg.insert(msg.end(), b.begin(), b.end());
+  }
+  msg.push_back(2);
+  msg.push_back(0);
+  std::array<uint8_t, 32> out;
+  SHA256(msg.data(), msg.size(), out.data());
+  return Digest::from_bytes(out);
+}
+
+TEST(WorkClaimDigest, TaggedClaimAndWorkDigestsWithPrunedSidesByTheirDigests) {
+  const ReceiptClaim claim = testing::rich_claim();
+  const Work work{nonce(7, 0), nonce(7, 3), 65536};
+  const WorkClaim whole = work_claim(work, claim);
+  const Digest expected = work_claim_digest_by_hand(digest_of(claim), work_digest(work));
+  EXPECT_EQ(digest_of(whole), expected);
+  const WorkClaim pruned{MaybePruned<ReceiptClaim>::from_digest(digest_of(claim)),
+                         MaybePruned<Work>::from_digest(work_digest(work))};
+  EXPECT_EQ(digest_of(pruned), expected);
+  EXPECT_EQ(digest_of(MaybePruned<WorkClaim>::from_value(whole)), expected);
+  EXPECT_EQ(digest_of(MaybePruned<WorkClaim>::from_digest(digest_of_byte(9))), digest_of_byte(9));
+  // Each part enters: another work or another claim changes the digest.
+  EXPECT_NE(digest_of(work_claim(Work{nonce(7, 0), nonce(7, 3), 65537}, claim)), expected);
+  EXPECT_NE(digest_of(work_claim(work, testing::split_claim(testing::state_value(0x100, 1), 2))), expected);
 }
 
 TEST(WorkClaimWords, DecodesClaimNoncesAndValue) {

@@ -8,14 +8,9 @@
 #include "zkvm/host/server/prove/keccak/prove_keccak.h"
 #include "zkvm/receipt/receipt_verify.h"
 #include "zkvm/recursion/recursion_drivers.h"
+#include "zkvm/recursion/work_drivers.h"
 
 namespace ornix {
-
-namespace {
-
-constexpr std::string_view kRecursion = "the recursion prover";
-
-}  // namespace
 
 Error local_stage_missing(std::string_view stage) {
   return Error("local proving is not available in this build: " + std::string(stage) +
@@ -43,27 +38,27 @@ Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::resolve(const Succinct
                                                                   const SuccinctReceipt<Unknown>& assumption) {
   return ornix::resolve(RecursionPrograms::builtin(), conditional, assumption);
 }
-Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::lift_wkpr(const SegmentReceipt&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::lift_wkpr(const SegmentReceipt& segment) {
+  return ornix::lift_wkpr(RecursionPrograms::builtin(), segment);
 }
-Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::join_wkpr(const SuccinctReceipt<WorkClaim>&,
-                                                                 const SuccinctReceipt<WorkClaim>&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::join_wkpr(const SuccinctReceipt<WorkClaim>& a,
+                                                                 const SuccinctReceipt<WorkClaim>& b) {
+  return ornix::join_wkpr(RecursionPrograms::builtin(), a, b);
 }
-Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::join_unwrap_wkpr(const SuccinctReceipt<WorkClaim>&,
-                                                                           const SuccinctReceipt<WorkClaim>&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::join_unwrap_wkpr(const SuccinctReceipt<WorkClaim>& a,
+                                                                           const SuccinctReceipt<WorkClaim>& b) {
+  return ornix::join_unwrap_wkpr(RecursionPrograms::builtin(), a, b);
 }
-Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::resolve_wkpr(const SuccinctReceipt<WorkClaim>&,
-                                                                    const SuccinctReceipt<Unknown>&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::resolve_wkpr(const SuccinctReceipt<WorkClaim>& conditional,
+                                                                    const SuccinctReceipt<Unknown>& assumption) {
+  return ornix::resolve_wkpr(RecursionPrograms::builtin(), conditional, assumption);
 }
-Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::resolve_unwrap_wkpr(const SuccinctReceipt<WorkClaim>&,
-                                                                              const SuccinctReceipt<Unknown>&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::resolve_unwrap_wkpr(
+    const SuccinctReceipt<WorkClaim>& conditional, const SuccinctReceipt<Unknown>& assumption) {
+  return ornix::resolve_unwrap_wkpr(RecursionPrograms::builtin(), conditional, assumption);
 }
-Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::unwrap_wkpr(const SuccinctReceipt<WorkClaim>&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::unwrap_wkpr(const SuccinctReceipt<WorkClaim>& receipt) {
+  return prove_unwrap_wkpr(RecursionPrograms::builtin(), receipt);
 }
 Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::identity_poseidon_254(const SuccinctReceipt<ReceiptClaim>& receipt) {
   return prove_identity_poseidon_254(RecursionPrograms::builtin(), receipt);
@@ -71,8 +66,8 @@ Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::identity_poseidon_254(
 Result<SuccinctReceipt<ReceiptClaim>> LocalProverBackend::composite_to_succinct(const CompositeReceipt& composite) {
   return ornix::composite_to_succinct(RecursionPrograms::builtin(), composite);
 }
-Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::composite_to_succinct_wkpr(const CompositeReceipt&) {
-  return local_stage_missing(kRecursion);
+Result<SuccinctReceipt<WorkClaim>> LocalProverBackend::composite_to_succinct_wkpr(const CompositeReceipt& composite) {
+  return ornix::composite_to_succinct_wkpr(RecursionPrograms::builtin(), composite);
 }
 Result<Groth16Receipt<ReceiptClaim>> LocalProverBackend::succinct_to_groth16(const SuccinctReceipt<ReceiptClaim>& receipt) {
   if (Groth16Stage stage = installed_groth16_stage()) return stage(receipt);
