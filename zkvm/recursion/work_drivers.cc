@@ -20,6 +20,8 @@ Result<ReceiptClaim> merge_unwrapped(const ReceiptClaim& expected, const Receipt
   return std::move(merged).value();
 }
 
+// The host's join of the two work claims. It comes before the run: the programs make the same
+// checks, so a run over claims that cannot be joined would only fail.
 Result<WorkClaim> joined_claim(const SuccinctReceipt<WorkClaim>& a, const SuccinctReceipt<WorkClaim>& b) {
   auto joined = join_work_claims(a.claim, b.claim);
   if (!joined.ok()) return joined.error().to_error();
@@ -62,9 +64,9 @@ Result<LoadedProgram> prove_resolve_wkpr_program(const RecursionPrograms& progra
 Result<SuccinctReceipt<WorkClaim>> join_wkpr(const RecursionPrograms& programs, const SuccinctReceipt<WorkClaim>& a,
                                              const SuccinctReceipt<WorkClaim>& b) {
   ORNIX_ASSIGN_OR_RETURN(LoadedProgram l, prove_join_wkpr_program(programs, a, b, /*unwrap=*/false));
+  ORNIX_ASSIGN_OR_RETURN(WorkClaim joined, joined_claim(a, b));
   ORNIX_ASSIGN_OR_RETURN(recursion::RecursionOutput out, l.prover.run());
   ORNIX_ASSIGN_OR_RETURN(WorkClaim decoded, decode_run_work_claim(out));
-  ORNIX_ASSIGN_OR_RETURN(WorkClaim joined, joined_claim(a, b));
   auto merged = merge_work_claims(decoded, joined);
   if (!merged.ok()) return merged.error().to_error();
   return assemble_receipt(programs, l, std::move(out), MaybePruned<WorkClaim>::from_value(std::move(merged).value()));
@@ -74,11 +76,11 @@ Result<SuccinctReceipt<ReceiptClaim>> join_unwrap_wkpr(const RecursionPrograms& 
                                                        const SuccinctReceipt<WorkClaim>& a,
                                                        const SuccinctReceipt<WorkClaim>& b) {
   ORNIX_ASSIGN_OR_RETURN(LoadedProgram l, prove_join_wkpr_program(programs, a, b, /*unwrap=*/true));
-  ORNIX_ASSIGN_OR_RETURN(recursion::RecursionOutput out, l.prover.run());
-  ORNIX_ASSIGN_OR_RETURN(ReceiptClaim decoded, decode_run_claim(out));
   ORNIX_ASSIGN_OR_RETURN(WorkClaim joined, joined_claim(a, b));
   auto inner = value_of(joined.claim);
   if (!inner.ok()) return inner.error().to_error();
+  ORNIX_ASSIGN_OR_RETURN(recursion::RecursionOutput out, l.prover.run());
+  ORNIX_ASSIGN_OR_RETURN(ReceiptClaim decoded, decode_run_claim(out));
   auto merged = merge_claims(decoded, *inner);
   if (!merged.ok()) return merged.error().to_error();
   return assemble_receipt(programs, l, std::move(out), MaybePruned<ReceiptClaim>::from_value(std::move(merged).value()));
