@@ -214,7 +214,7 @@ Result<ProveInfo> prove_with_job(ProverOpts opts) {
   LocalProverBackend backend(std::move(opts));
   VerifierContext ctx = VerifierContext::default_context();
   ctx.dev_mode = false;
-  ExecutorEnv e = testing::guest_env(testing::pattern_bytes(27), 14);
+  ExecutorEnv e = testing::guest_env(testing::pattern_bytes(300), 14);
   e.work_nonce = job_base();
   return backend.prove_with_ctx(std::move(e), ctx, builtin_guest_program());
 }
@@ -239,7 +239,7 @@ const GuestRun& guest_run() {
 
 TEST(WorkSessionProving, SuccinctReceiptAndAWorkReceiptOverTheWholeSession) {
   const GuestRun& run = guest_run();
-  ASSERT_GE(run.stats.segments, 2u);
+  ASSERT_GE(run.stats.segments, 3u);
   ASSERT_TRUE(verify_receipt(run.succinct, testing::builtin_guest_image_id()).ok());
   const SuccinctReceipt<ReceiptClaim>& succinct = *run.succinct.inner.succinct_if();
 
