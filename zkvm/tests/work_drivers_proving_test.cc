@@ -10,7 +10,7 @@
 #include "zkvm/claim/claim_digest.h"
 #include "zkvm/claim/claim_merge.h"
 #include "zkvm/claim/conditional_claim.h"
-#include "zkvm/receipt/known_ids.h"
+#include "zkvm/claim/known_ids.h"
 #include "zkvm/receipt/receipt_verify.h"
 #include "zkvm/receipt/succinct_seal_check.h"
 #include "zkvm/recursion/work_drivers.h"
