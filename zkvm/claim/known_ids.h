@@ -52,7 +52,7 @@ inline constexpr std::span<const Digest> kAllowedRecursionControlIds = known_ids
 // control root of succinct verification, the control root of Groth16 parameters and of every
 // union assumption.
 inline constexpr std::optional<Digest> kBuiltinRecursionControlRoot =
-    Digest{{0x4fe96406, 0x25bb36bc, 0x5539af8f, 0x26055eea, 0x3d3bbd55, 0x74ce1c4a, 0x1a056f02, 0x251f07fe}};
+    Digest{{0x75e97179, 0x2e616dbc, 0x21cca5d4, 0x302db8cd, 0x0ba83d5b, 0x0f041b83, 0x2e361741, 0x5f404a56}};
 
 // Control id of the recursion program whose seal a Groth16 proof wraps: identity under
 // "poseidon_254".
