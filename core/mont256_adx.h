@@ -9,9 +9,19 @@
 
 #if defined(__x86_64__)
 
+#include <cpuid.h>
+
 namespace ornix::mont256_adx {
 
 using mont256::Limbs;
+
+// Whether the processor has BMI2 (mulx) and ADX (adcx, adox), read from CPUID leaf 7 (every
+// compiler that builds this tree has <cpuid.h>, not every one knows these names as builtins).
+inline bool cpu_has_mulx_adx() {
+  unsigned eax, ebx, ecx, edx;
+  if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+  return (ebx & (1u << 8)) != 0 && (ebx & (1u << 19)) != 0;
+}
 
 // The memory operand of the carry-only additions (`test` clears both carry flags, so no
 // register is spent on a zero).

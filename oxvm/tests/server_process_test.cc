@@ -85,6 +85,7 @@ TEST(ServerFaults, EachEndsTheProveWithItsText) {
       {"empty_reply", "Malformed error: ServerReply.kind", false},
       {"segment_done", "Illegal client callback", false},
       {"error_reply", "x", false},
+      {"error_reply_controls", "\\u{1b}[2Jwiped\\u{7}", false},
       {"exit_nonzero", "Child finished with: 3", true},
       {"killed", "rx len failed: failed to fill whole buffer", false},
   };

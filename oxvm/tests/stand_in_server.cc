@@ -112,8 +112,8 @@ int serve(int fd, const std::string& mode) {
     send(fd, out);
     return drain(fd), 0;
   }
-  if (mode == "error_reply") {
-    out.kind.emplace<2>(pb::GenericError{"x"});
+  if (mode == "error_reply" || mode == "error_reply_controls") {
+    out.kind.emplace<2>(pb::GenericError{mode == "error_reply" ? "x" : "\x1b[2Jwiped\x07"});
     send(fd, out);
     return 0;
   }

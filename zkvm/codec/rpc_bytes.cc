@@ -148,7 +148,7 @@ std::vector<uint8_t> serialize_rpc_reply(const RpcReply& reply) {
 
 Result<RpcProveResult> rpc_reply_result(RpcReply reply) {
   switch (reply.status.kind) {
-    case RpcJobStatus::kRunning: return Error("Job is still running: " + reply.status.text);
+    case RpcJobStatus::kRunning: return Error("Job is still running: " + printable_text(reply.status.text, kMaxPeerTextBytes));
     case RpcJobStatus::kSucceeded: return std::move(*reply.status.result);
     case RpcJobStatus::kFailed: return Error("Task error: Generic(" + debug_quoted(reply.status.text) + ")");
     case RpcJobStatus::kTimedOut: return Error("TimedOut");

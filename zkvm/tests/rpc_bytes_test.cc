@@ -34,6 +34,8 @@ TEST(RpcReply, StatusesAndTheirErrors) {
   };
   const std::vector<Case> cases = {
       {"running", status(0, [](ByteWriter& w) { w.text("segment 3"); }), "Job is still running: segment 3"},
+      {"running, control bytes", status(0, [](ByteWriter& w) { w.text("\x1b]0;x\x07"); }),
+       "Job is still running: \\u{1b}]0;x\\u{7}"},
       {"failed", status(2, [](ByteWriter& w) { w.variant(0); w.text("out of \"memory\""); }),
        "Task error: Generic(\"out of \\\"memory\\\"\")"},
       {"timed out", status(3), "TimedOut"},

@@ -30,7 +30,7 @@ using R = Rounds<AdxOps>;
 }  // namespace
 
 Kernels adx_kernels() {
-  return {"adx", __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx"), &R::permute_one,
+  return {"adx", mont256_adx::cpu_has_mulx_adx(), &R::permute_one,
           &R::hash_rows_all, &R::hash_pairs_all};
 }
 #else

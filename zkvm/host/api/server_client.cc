@@ -3,6 +3,7 @@
 #include <sys/socket.h>
 #include <sys/time.h>
 
+#include "common/debug_text.h"
 #include "common/input_file.h"
 #include "common/utf8.h"
 #include "zkvm/host/api/framing.h"
@@ -24,6 +25,8 @@ void set_receive_timeout(int fd, int seconds) {
   ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
 }
 
+// A server's error text, made safe to print before it becomes our error message.
+std::string server_text(const std::string& reason) { return printable_text(reason, kMaxPeerTextBytes); }
 
 pb::AssetRequest inline_request() {
   pb::AssetRequest r;
@@ -77,7 +80,7 @@ Result<SharedConnection> ServerClient::connect() {
     case 1: break;
     case 2: {
       ORNIX_TRY(close_connection(conn));
-      return Error(std::get<2>(reply->kind).reason);
+      return Error(server_text(std::get<2>(reply->kind).reason));
     }
     default: return malformed_error("HelloReply.kind");
   }
@@ -146,7 +149,7 @@ Result<ProveInfo> ServerClient::prove(const ExecutorEnv& env, const ProverOpts& 
   }
   for (;;) {
     ORNIX_ASSIGN_OR_RETURN(pb::ServerReply reply, recv_message<pb::ServerReply>(conn));
-    if (reply.kind.index() == 2) return Error(std::get<2>(reply.kind).reason);
+    if (reply.kind.index() == 2) return Error(server_text(std::get<2>(reply.kind).reason));
     if (reply.kind.index() != 1) return malformed_error("ServerReply.kind");
     pb::ClientCallback& callback = std::get<1>(reply.kind);
     switch (callback.kind.index()) {
@@ -195,7 +198,7 @@ Result<Receipt> ServerClient::compress(const ProverOpts& opts, std::vector<uint8
       result = receipt_from_pb(std::move(message));
       break;
     }
-    case 2: result = Error(std::get<2>(reply.kind).reason); break;
+    case 2: result = Error(server_text(std::get<2>(reply.kind).reason)); break;
     default: return malformed_error("CompressReply.kind");
   }
   ORNIX_ASSIGN_OR_RETURN(int code, close_connection(conn));

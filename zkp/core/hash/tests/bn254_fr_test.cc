@@ -74,7 +74,7 @@ TEST(Bn254FrTest, ByteFormAndCanonicalBound) {
 // The mulx/adx product and squaring against the portable product, on edge values (zero, one,
 // r - 1, r - 2, large powers of two) and on pseudo-random elements.
 TEST(Bn254FrTest, AdxProductAndSquareMatchThePortableProduct) {
-  if (!__builtin_cpu_supports("bmi2") || !__builtin_cpu_supports("adx")) GTEST_SKIP() << "no BMI2/ADX";
+  if (!mont256_adx::cpu_has_mulx_adx()) GTEST_SKIP() << "no BMI2/ADX";
   const Bn254Fr r1 = dec(kRMinusOne);
   std::vector<Bn254Fr> xs = {Bn254Fr::zero(), Bn254Fr::one(), r1, r1 - Bn254Fr::one(),
                              Bn254Fr::from_u64(~uint64_t(0)), dec("7237005577332262213973186563042994240829374041602535252466099000494570602496")};

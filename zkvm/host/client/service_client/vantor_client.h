@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/debug_text.h"
 #include "zkvm/host/client/service_client/client_config.h"
 #include "zkvm/host/client/service_client/http_transport.h"
 #include "zkvm/host/client/service_client/sdk_err.h"
@@ -24,7 +25,6 @@ namespace ornix {
 inline constexpr uint64_t kMaxRecordReplyBytes = uint64_t(1) << 20;
 inline constexpr uint64_t kMaxDownloadBytes = uint64_t(1) << 30;
 // What errors show of a text from the service, and what stands for the API key in it.
-inline constexpr size_t kMaxPeerTextBytes = 512;
 inline constexpr std::string_view kMaskedApiKey = "[api key]";
 
 class VantorClient {
