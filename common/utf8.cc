@@ -1,5 +1,7 @@
 #include "common/utf8.h"
 
+#include <cstdlib>
+
 namespace ornix {
 namespace {
 
@@ -67,6 +69,12 @@ std::string utf8_lossy(std::string_view text) {
     }
   }
   return out;
+}
+
+std::optional<std::string> utf8_env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr || !is_valid_utf8(std::string_view(v))) return std::nullopt;
+  return std::string(v);
 }
 
 }  // namespace ornix

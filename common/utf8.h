@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,5 +16,8 @@ inline bool is_valid_utf8(std::string_view text) {
 
 // The bytes as UTF-8 text, each maximal ill-formed subsequence replaced by one U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
+
+// The environment variable's value when it is set and valid UTF-8.
+std::optional<std::string> utf8_env(const char* name);
 
 }  // namespace ornix

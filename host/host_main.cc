@@ -29,9 +29,8 @@ void refuse_output_target(std::string_view what, const std::string& target, cons
 
 // The guest profile goes where ORNIX_PPROF_OUT names (when the executor takes the setting).
 void refuse_profile_target(const std::string& input_path) {
-  const char* path = std::getenv("ORNIX_PPROF_OUT");
-  if (path != nullptr && *path != '\0' && is_valid_utf8(std::string_view(path)))
-    refuse_output_target("write profile", path, input_path);
+  if (auto path = utf8_env("ORNIX_PPROF_OUT"); path && !path->empty())
+    refuse_output_target("write profile", *path, input_path);
 }
 
 [[noreturn]] void run_pattern(const PatternMode& mode) {

@@ -16,12 +16,6 @@ namespace ornix {
 
 namespace {
 
-// The variable's value when it is set and valid UTF-8.
-const char* utf8_env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && is_valid_utf8(std::string_view(value)) ? value : nullptr;
-}
-
 // Lower-cases ASCII letters only: no other character lower-cases to a letter of the kind names.
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
@@ -44,15 +38,15 @@ ProverHandle make_server_prover(const std::string& name) {
 }  // namespace
 
 ProverHandle choose_prover() {
-  if (const char* kind = utf8_env("ORNIX_PROVER"); kind != nullptr && *kind != '\0') {
-    const std::string name = ascii_lower(kind);
+  if (auto kind = utf8_env("ORNIX_PROVER"); kind && !kind->empty()) {
+    const std::string name = ascii_lower(*kind);
     if (name == "local") return std::make_shared<InProcessProver>("local");
     if (name == "vantor") return std::make_shared<VantorProver>("vantor");
     if (name == "ipc" || name == "actor") return make_server_prover(name);
-    fatal("not implemented: Unsupported prover: " + std::string(kind));
+    fatal("not implemented: Unsupported prover: " + *kind);
   }
   if (is_dev_mode()) return std::make_shared<InProcessProver>("local");
-  if (utf8_env("VANTOR_API_URL") != nullptr && utf8_env("VANTOR_API_KEY") != nullptr)
+  if (utf8_env("VANTOR_API_URL") && utf8_env("VANTOR_API_KEY"))
     return std::make_shared<VantorProver>("vantor");
   return std::make_shared<InProcessProver>("local");
 }

@@ -7,12 +7,6 @@
 
 namespace ornix {
 
-std::optional<std::string> utf8_env_value(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || !is_valid_utf8(std::string_view(v))) return std::nullopt;
-  return std::string(v);
-}
-
 std::string base_address_of(std::string_view url) {
   if (!url.empty() && url.back() == '/') url.remove_suffix(1);
   return std::string(url);
@@ -37,10 +31,10 @@ std::optional<uint64_t> timeout_from_setting(const char* value) {
 
 SdkResult<ClientConfig> client_config_from_environment() {
   ClientConfig config;
-  std::optional<std::string> url = utf8_env_value("VANTOR_API_URL");
+  std::optional<std::string> url = utf8_env("VANTOR_API_URL");
   if (!url) return SdkErr::missing_api_url();
   config.base_address = base_address_of(*url);
-  std::optional<std::string> key = utf8_env_value("VANTOR_API_KEY");
+  std::optional<std::string> key = utf8_env("VANTOR_API_KEY");
   if (!key) return SdkErr::missing_api_key();
   // The cause names the fault, never the value.
   if (!is_valid_header_value(*key)) return SdkErr::header("failed to parse header value");

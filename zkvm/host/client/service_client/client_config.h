@@ -30,7 +30,4 @@ bool is_valid_header_value(std::string_view value);
 // in 64 bits → that many ms; anything else → 30000.
 std::optional<uint64_t> timeout_from_setting(const char* value);
 
-// The variable's value when it is set and valid UTF-8.
-std::optional<std::string> utf8_env_value(const char* name);
-
 }  // namespace ornix

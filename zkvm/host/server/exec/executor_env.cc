@@ -83,17 +83,6 @@ Result<uint32_t> parse_keccak_po2(std::string_view text) {
   return static_cast<uint32_t>(value);
 }
 
-namespace {
-
-// The variable's value when it is set and valid UTF-8.
-std::optional<std::string> utf8_env(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr || !is_valid_utf8(std::string_view(v))) return std::nullopt;
-  return std::string(v);
-}
-
-}  // namespace
-
 Result<ExecutorEnv> ExecutorEnvBuilder::build() {
   ExecutorEnv env = std::move(env_);
   env_ = default_executor_env();
