@@ -37,6 +37,12 @@ State<X> previous(X& x) {
   return s;
 }
 
+// m · v; a factor of 1 is the lane itself, no product.
+template <class X>
+ValOf<X> scaled(X& x, uint32_t m, const ValOf<X>& v) {
+  return m == 1 ? v : x.konst(m) * v;
+}
+
 // The external layer: M4 = rows (5 7 1 3) (4 6 1 1) (1 3 5 7) (1 1 4 6) on each block of
 // four, then each lane plus the sum of its position over the six blocks.
 template <class X>
@@ -45,8 +51,8 @@ State<X> external(X& x, const State<X>& s) {
   State<X> y;
   for (size_t b = 0; b < 6; ++b)
     for (size_t r = 0; r < 4; ++r) {
-      ValOf<X> v = x.konst(kM4[r][0]) * s[4 * b];
-      for (size_t c = 1; c < 4; ++c) v = v + x.konst(kM4[r][c]) * s[4 * b + c];
+      ValOf<X> v = scaled(x, kM4[r][0], s[4 * b]);
+      for (size_t c = 1; c < 4; ++c) v = v + scaled(x, kM4[r][c], s[4 * b + c]);
       y[4 * b + r] = v;
     }
   State<X> out;
@@ -63,15 +69,13 @@ ValOf<X> rc(X& x, size_t round, size_t lane) {
   return x.konst_fp(kPoseidon2RoundConstants[round][lane]);
 }
 
-// x^7 of each lane through the stored fourth power.
+// v^7 of a full-round lane through its fourth power stored at col: pow4 · v² · v, the square
+// serving both the fourth power v² · v² and the S-box value.
 template <class X>
-State<X> sbox_stored(X& x, const State<X>& s, size_t pow4_col) {
-  State<X> out;
-  for (size_t k = 0; k < kWidth; ++k) {
-    const ValOf<X> p4 = x.reg(pow4_col + k, s[k] * s[k] * s[k] * s[k]);
-    out[k] = p4 * s[k] * s[k] * s[k];
-  }
-  return out;
+ValOf<X> sbox_lane(X& x, const ValOf<X>& v, size_t col) {
+  const ValOf<X> sq = v * v;
+  const ValOf<X> p4 = x.reg(col, sq * sq);
+  return p4 * sq * v;
 }
 
 }  // namespace p2
@@ -82,7 +86,7 @@ void poseidon2_load(X& x) {
   using V = ValOf<X>;
   const V one = x.konst(1);
   const V do_mont = x.code(kP2DoMont);
-  const V f = (one - do_mont) + do_mont * x.konst_fp(kFromMont);
+  const V f = do_mont * x.konst_fp(kFromMont) + (one - do_mont);
   std::array<V, kP2LoadWidth> w;
   for (size_t i = 0; i < kP2LoadWidth; ++i) {
     const size_t col = 5 + 5 * i;
@@ -101,7 +105,7 @@ void poseidon2_load(X& x) {
   State<X> raw;
   for (size_t k = 0; k < kWidth; ++k) raw[k] = (k < 16 ? keep : keep_hi) * prev[k] + g[k / 8] * w[k % 8];
   const State<X> mixed = external(x, raw);
-  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, (one - prep) * raw[k] + prep * (mixed[k] + rc(x, 0, k)));
+  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, prep * (mixed[k] + rc(x, 0, k)) + (one - prep) * raw[k]);
 }
 
 template <class X>
@@ -111,17 +115,17 @@ void poseidon2_full(X& x) {
   const std::array<V, 4> sel{x.code(kP2FullSel0), x.code(kP2FullSel0 + 1), x.code(kP2FullSel0 + 2),
                              x.code(kP2FullSel0 + 3)};
   const State<X> in = previous<X, false>(x);
-  const State<X> u = external(x, sbox_stored(x, in, kFullPow4In));
-  // Each lane of the first round, then its fourth power.
   State<X> boxed;
+  for (size_t k = 0; k < kWidth; ++k) boxed[k] = sbox_lane(x, in[k], kFullPow4In + k);
+  const State<X> u = external(x, boxed);
+  // Each lane of the first round, then its fourth power.
   for (size_t k = 0; k < kWidth; ++k) {
-    const V y = x.reg(kFullMid + k, u[k] + sel[0] * rc(x, 1, k) + sel[1] * rc(x, 3, k) + sel[2] * rc(x, 26, k) +
-                                        sel[3] * rc(x, 28, k));
-    const V p4 = x.reg(kFullPow4Mid + k, y * y * y * y);
-    boxed[k] = p4 * y * y * y;
+    const V y = x.reg(kFullMid + k, u[k] + (sel[0] * rc(x, 1, k) + sel[1] * rc(x, 3, k) + sel[2] * rc(x, 26, k) +
+                                            sel[3] * rc(x, 28, k)));
+    boxed[k] = sbox_lane(x, y, kFullPow4Mid + k);
   }
   const State<X> z = external(x, boxed);
-  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, z[k] + sel[0] * rc(x, 2, k) + sel[2] * rc(x, 27, k));
+  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, z[k] + (sel[0] * rc(x, 2, k) + sel[2] * rc(x, 27, k)));
 }
 
 template <class X>
@@ -150,11 +154,11 @@ void poseidon2_output(X& x, const ValOf<X>& write_addr) {
   const std::array<V, kP2Groups> g{x.code(kP2Group0), x.code(kP2Group0 + 1), x.code(kP2Group0 + 2)};
   const V do_mont = x.code(kP2DoMont);
   const State<X> prev = previous<X, false>(x);
-  const V f = (x.konst(1) - do_mont) + do_mont * x.konst_fp(kToMont);
+  const V f = do_mont * x.konst_fp(kToMont) + (x.konst(1) - do_mont);
   for (size_t i = 0; i < kP2LoadWidth; ++i) {
     const size_t col = 5 + 5 * i;
-    x.reg(col, write_addr + x.konst(static_cast<uint32_t>(i)));
-    x.reg(col + 1, f * (g[0] * prev[i] + g[1] * prev[8 + i] + g[2] * prev[16 + i]));
+    x.reg(col, i == 0 ? write_addr : write_addr + x.konst(static_cast<uint32_t>(i)));
+    x.reg(col + 1, (g[0] * prev[i] + g[1] * prev[8 + i] + g[2] * prev[16 + i]) * f);
     for (size_t l = 2; l < 5; ++l) x.zero(col + l);
   }
   for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, prev[k]);
@@ -186,14 +190,14 @@ void checked_bytes_eval(X& x) {
   const Ext<X> z10 = store(122, ext_mul(x, ext_mul(x, z2, z4), z4));
   x.unimplemented();
 
+  // Digit q of a byte is one of 0, s, 2s, 3s with s = 4^q; the byte is the sum of its digits.
   std::array<V, 16> bytes;
   for (size_t j = 0; j < 16; ++j) {
-    bytes[j] = x.konst(0);
     for (uint32_t q = 0; q < 4; ++q) {
       const V d = x.cell(20 + 16 * q + j);
-      const V s = x.konst(1u << (2 * q));
-      x.eqz(d * (d - s) * (d - x.konst(2) * s) * (d - x.konst(3) * s));
-      bytes[j] = bytes[j] + d;
+      const uint32_t s = 1u << (2 * q);
+      x.eqz(d * (d - x.konst(s)) * (d - x.konst(2 * s)) * (d - x.konst(3 * s)));
+      bytes[j] = q == 0 ? d : bytes[j] + d;
     }
   }
   x.reg(10, x.code(kWriteAddr));
@@ -201,19 +205,23 @@ void checked_bytes_eval(X& x) {
   static constexpr uint8_t kFactors[16][3] = {{0},        {1},        {2},        {1, 2},     {4},     {1, 4},
                                               {2, 4},     {1, 2, 4},  {4, 4},     {1, 4, 4},  {10},    {1, 10},
                                               {2, 10},    {1, 2, 10}, {4, 10},    {1, 4, 10}};
-  const V zero = x.konst(0), one = x.konst(1);
-  Ext<X> e{zero, zero, zero, zero};
-  for (size_t k = 0; k < 16; ++k) {
-    Ext<X> pw{one, zero, zero, zero};
+  // E = byte0 + byte1 · z + ... + byte15 · z^15: the constant term adds to lane 0 alone.
+  Ext<X> e;
+  for (size_t k = 1; k < 16; ++k) {
+    Ext<X> pw;
     for (size_t i = 0; i < 3 && kFactors[k][i] != 0; ++i) {
       const uint8_t f = kFactors[k][i];
       const Ext<X>& factor = f == 1 ? z : f == 2 ? z2 : f == 4 ? z4 : z10;
       pw = i == 0 ? factor : ext_mul(x, pw, factor);
     }
-    for (size_t l = 0; l < 4; ++l) e[l] = e[l] + bytes[k] * pw[l];
+    for (size_t l = 0; l < 4; ++l) {
+      const V t = bytes[k] * pw[l];
+      e[l] = k > 1 ? e[l] + t : l == 0 ? bytes[0] + t : t;
+    }
   }
   for (size_t l = 0; l < 4; ++l) x.reg(11 + l, e[l]);
   const V keep = x.code(kPayload + 1), keep_upper = x.code(kPayload + 2), prep = x.code(kPayload + 3);
+  const V one = x.konst(1);
   const State<X> prev = previous<X, false>(x);
   State<X> input;
   for (size_t k = 0; k < kWidth; ++k)

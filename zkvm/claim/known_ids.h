@@ -52,7 +52,7 @@ inline constexpr std::span<const Digest> kAllowedRecursionControlIds = known_ids
 // control root of succinct verification, the control root of Groth16 parameters and of every
 // union assumption.
 inline constexpr std::optional<Digest> kBuiltinRecursionControlRoot =
-    Digest{{0x75e97179, 0x2e616dbc, 0x21cca5d4, 0x302db8cd, 0x0ba83d5b, 0x0f041b83, 0x2e361741, 0x5f404a56}};
+    Digest{{0x3de1a75a, 0x3c9acd5f, 0x7106f794, 0x38e9cb26, 0x5619fb01, 0x39a872c1, 0x092bed59, 0x5c540ff6}};
 
 // Control id of the recursion program whose seal a Groth16 proof wraps: identity under
 // "poseidon_254".
