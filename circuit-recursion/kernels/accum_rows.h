@@ -34,8 +34,10 @@ template <class X>
 Ext<X> factor(X& x, const std::array<Ext<X>, 5>& m, size_t col) {
   Ext<X> f;
   for (size_t j = 0; j < 4; ++j) {
-    ValOf<X> v = j == 0 ? x.konst(1) : x.konst(0);
-    for (size_t k = 0; k < 5; ++k) v = v + m[k][j] * x.cell(col + k);
+    // The one stands in lane 0 only.
+    ValOf<X> v = m[0][j] * x.cell(col);
+    if (j == 0) v = x.konst(1) + v;
+    for (size_t k = 1; k < 5; ++k) v = v + m[k][j] * x.cell(col + k);
     f[j] = v;
   }
   return f;
@@ -189,8 +191,8 @@ void accum_row(X& x) {
   x.shared_block(SharedChain::kAccumNine, x.code(kSelMicro), [&] { three_groups(x); });
   x.block(x.code(kSelMacro), [&] {
     x.block(x.code(kMacroWomInit), [&] {
-      const FpExt one = FpExt::one();
-      for (size_t j = 0; j < 4; ++j) x.acc_reg(j, x.konst_fp(one[j]));
+      x.acc_reg(0, x.konst(1));
+      for (size_t j = 1; j < 4; ++j) x.acc_zero(j);
     });
     x.block(x.code(kMacroWomFini), [&] {
       x.constraints_only([&] {

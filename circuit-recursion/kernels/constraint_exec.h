@@ -69,6 +69,11 @@ class ConstraintExec {
     eqz(t - v);
     return t;
   }
+  Val acc_zero(size_t col) {
+    const Val t = acc(col);
+    eqz(t);
+    return t;
+  }
 
   // Runs body as an inner chain and folds it into the current one under cond.
   template <class Body>

@@ -180,7 +180,7 @@ void micro_slot(X& x, size_t s, const ValOf<X>& write_addr) {
                     x.code(code + 1),
                     x.code(code + 2),
                     x.code(code + 3),
-                    write_addr + x.konst(static_cast<uint32_t>(s))};
+                    s == 0 ? write_addr : write_addr + x.konst(static_cast<uint32_t>(s))};
   const Fp op = x.hint(sl.op);
   std::array<V, kMicroOpCount> sel;
   for (uint32_t k = 0; k < kMicroOpCount; ++k) sel[k] = x.nondet(sl.onehot + k, op == Fp(k) ? Fp::one() : Fp::zero());

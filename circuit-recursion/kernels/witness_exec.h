@@ -96,6 +96,7 @@ class WitnessExec {
     return v;
   }
   Val acc_reg(size_t col, Val v) { return acc_nondet(col, v); }
+  Val acc_zero(size_t col) { return acc_nondet(col, Fp::zero()); }
 
   // Runs body when cond is nonzero.
   template <class Body>
