@@ -5,6 +5,7 @@
 
 #include <cstddef>
 
+#include "circuit-recursion/kernels/bit_packs.h"
 #include "circuit-recursion/kernels/row_values.h"
 #include "circuit-recursion/program/row_format.h"
 
@@ -19,15 +20,6 @@ inline constexpr size_t kEntryOut = 21;
 inline constexpr size_t kBits = 36;
 inline constexpr size_t kQuarterOneHot = 11;
 inline constexpr size_t kGlobalEntries = 15;
-
-template <class X>
-Ext<X> read_entry(X& x, size_t col, const ValOf<X>& addr) {
-  const FpExt v = x.wom_read(addr);
-  Ext<X> lanes;
-  for (size_t i = 0; i < 4; ++i) lanes[i] = x.nondet(col + 1 + i, v[i]);
-  x.reg(col, addr);
-  return lanes;
-}
 
 }  // namespace macro
 
@@ -47,15 +39,14 @@ void macro_bit_and_elem(X& x, const ValOf<X>& write_addr) {
   const Ext<X> a = read_entry(x, kEntryA, x.code(kMacroOperandA));
   const Ext<X> b = read_entry(x, kEntryB, x.code(kMacroOperandB));
   const Fp ha = x.hint(a[0]), hb = x.hint(b[0]);
-  V ra = x.konst(0), rb = x.konst(0), r = x.konst(0);
+  std::array<V, 31> ba, bb;
   for (size_t k = 0; k < 31; ++k) {
-    const V ba = x.nondet(kBits + 2 * k, bit_of(ha, k));
-    const V bb = x.nondet(kBits + 2 * k + 1, bit_of(hb, k));
-    const V w = x.konst(1u << k);
-    ra = ra + w * ba;
-    rb = rb + w * bb;
-    r = r + w * (ba * bb);
+    ba[k] = x.nondet(kBits + 2 * k, bit_of(ha, k));
+    bb[k] = x.nondet(kBits + 2 * k + 1, bit_of(hb, k));
   }
+  const V ra = pack_bits(x, 31, [&](size_t k) { return ba[k]; });
+  const V rb = pack_bits(x, 31, [&](size_t k) { return bb[k]; });
+  const V r = pack_and(x, 31, [&](size_t k) { return ba[k]; }, [&](size_t k) { return bb[k]; });
   x.eqz(ra - a[0]);
   x.eqz(rb - b[0]);
   x.reg(kEntryOut, write_addr);
@@ -76,21 +67,14 @@ void macro_bit_op_shorts(X& x, const ValOf<X>& write_addr) {
   std::array<std::array<V, 16>, 4> bits;
   for (size_t h : {0, 2, 1, 3})
     for (size_t k = 0; k < 16; ++k) bits[h][k] = x.nondet(kBits + 16 * h + k, bit_of(x.hint(halves[h]), k));
-  V and_lo = x.konst(0), and_hi = x.konst(0);
   // Packs in the order A low, B low, A high, B high.
-  for (size_t h : {0, 2, 1, 3}) {
-    V sum = x.konst(0);
-    for (size_t k = 0; k < 16; ++k) sum = sum + x.konst(1u << k) * bits[h][k];
-    x.eqz(sum - halves[h]);
-  }
-  for (size_t k = 0; k < 16; ++k) {
-    and_lo = and_lo + x.konst(1u << k) * (bits[0][k] * bits[2][k]);
-    and_hi = and_hi + x.konst(1u << k) * (bits[1][k] * bits[3][k]);
-  }
+  for (size_t h : {0, 2, 1, 3}) x.eqz(pack_bits(x, 16, [&](size_t k) { return bits[h][k]; }) - halves[h]);
+  const V and_lo = pack_and(x, 16, [&](size_t k) { return bits[0][k]; }, [&](size_t k) { return bits[2][k]; });
+  const V and_hi = pack_and(x, 16, [&](size_t k) { return bits[1][k]; }, [&](size_t k) { return bits[3][k]; });
   const V one = x.konst(1), two = x.konst(2);
   x.block(type, [&] {
     x.reg(kEntryOut, write_addr);
-    x.reg(kEntryOut + 1, and_lo + x.konst(1u << 16) * and_hi);
+    x.reg(kEntryOut + 1, and_hi * x.konst(1u << 16) + and_lo);
     for (size_t i = 2; i < 5; ++i) x.zero(kEntryOut + i);
   });
   x.block(one - type, [&] {
@@ -118,11 +102,12 @@ void macro_set_global(X& x) {
     x.block(onehot[k], [&] {
       for (uint32_t i = 0; i < 4; ++i) {
         const size_t col = kGlobalEntries + 5 * i;
-        const V addr = base + x.konst(i);
+        // The address cell minus A, then minus i.
+        const V addr = x.nondet(col, x.hint(base) + Fp(i));
+        x.eqz(i == 0 ? addr - base : addr - base - x.konst(i));
         const FpExt v = x.wom_read(addr);
         std::array<V, 4> lanes;
         for (size_t l = 0; l < 4; ++l) lanes[l] = x.nondet(col + 1 + l, v[l]);
-        x.reg(col, addr);
         x.set_global(8 * k + 2 * i, lanes[0]);
         x.set_global(8 * k + 2 * i + 1, lanes[1]);
       }

@@ -30,17 +30,6 @@ void zero_entry(X& x, size_t col) {
   for (size_t i = 0; i < 5; ++i) x.zero(col + i);
 }
 
-// Operand lanes read from memory at address addr (the cells the memory argument binds),
-// then the entry's address, constrained to addr.
-template <class X>
-Ext<X> read_entry(X& x, size_t col, const ValOf<X>& addr) {
-  const FpExt v = x.wom_read(addr);
-  Ext<X> lanes;
-  for (size_t i = 0; i < 4; ++i) lanes[i] = x.nondet(col + 1 + i, v[i]);
-  x.reg(col, addr);
-  return lanes;
-}
-
 template <class X>
 void write_result(X& x, const Slot<X>& s, const Ext<X>& r) {
   x.reg(s.out, s.c);

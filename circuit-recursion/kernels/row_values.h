@@ -40,6 +40,17 @@ Ext<X> ext_mul(X& x, const Ext<X>& f, const Ext<X>& g) {
           f[0] * g[3] + f[1] * g[2] + f[2] * g[1] + f[3] * g[0]};
 }
 
+// Operand lanes read from memory at address addr (the cells the memory argument binds),
+// then the entry's address, constrained to addr.
+template <class X>
+Ext<X> read_entry(X& x, size_t col, const ValOf<X>& addr) {
+  const FpExt v = x.wom_read(addr);
+  Ext<X> lanes;
+  for (size_t i = 0; i < 4; ++i) lanes[i] = x.nondet(col + 1 + i, v[i]);
+  x.reg(col, addr);
+  return lanes;
+}
+
 // Bit k of the canonical value of a witness value (0 in constraint mode).
 inline Fp bit_of(Fp v, size_t k) { return Fp((v.as_u32() >> k) & 1u); }
 

@@ -109,7 +109,7 @@ TEST(RecursionCircuitTest, TapsAndDegree) {
 // once; the last step folds the digit and selector checks of macro-op rows into the chain.
 TEST(RecursionCircuitTest, StepProgramFigures) {
   const StepProgram& p = recursion_system().program();
-  const ornix::testing::StepProgramFigures want{12640, 11411, 1229, 1228, {284, 0, 643, 52, 4172, 1316, 4944, 1, 1076, 152}};
+  const ornix::testing::StepProgramFigures want{12493, 11264, 1229, 1228, {284, 0, 643, 52, 4130, 1386, 4769, 1, 1076, 152}};
   EXPECT_EQ(ornix::testing::figures_of(p), want);
   ornix::testing::expect_program_ends(
       p, {284, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, Fp::kP - 11, 65536, 16, 32, 64, 128}, {}, 1049, 850, 1227});

@@ -52,7 +52,7 @@ inline constexpr std::span<const Digest> kAllowedRecursionControlIds = known_ids
 // control root of succinct verification, the control root of Groth16 parameters and of every
 // union assumption.
 inline constexpr std::optional<Digest> kBuiltinRecursionControlRoot =
-    Digest{{0x3de1a75a, 0x3c9acd5f, 0x7106f794, 0x38e9cb26, 0x5619fb01, 0x39a872c1, 0x092bed59, 0x5c540ff6}};
+    Digest{{0x712195c0, 0x3dbae38b, 0x700faf16, 0x6e80feeb, 0x3126f5e8, 0x442daff3, 0x08aee4f2, 0x23f31b3f}};
 
 // Control id of the recursion program whose seal a Groth16 proof wraps: identity under
 // "poseidon_254".
