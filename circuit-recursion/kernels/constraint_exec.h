@@ -39,6 +39,18 @@ class ConstraintExec {
   Val code(size_t col) { return c_.tap(kGroupCode, col, 0); }
   Val cell(size_t col, size_t back = 0) { return c_.tap(kGroupData, col, back); }
   Val cell_or_zero(size_t col, size_t back) { return cell(col, back); }
+  Val view_cell(CellView view, size_t col, size_t back = 0) {
+    if constexpr (requires { c_.tap(kGroupData, col, back, uint32_t{}); })
+      return c_.tap(kGroupData, col, back, static_cast<uint32_t>(view));
+    else
+      return cell(col, back);
+  }
+  Val view_cell_or_zero(CellView view, size_t col, size_t back) { return view_cell(view, col, back); }
+  Val view_reg(CellView view, size_t col, const Val& v) {
+    const Val t = view_cell(view, col);
+    eqz(t - v);
+    return t;
+  }
 
   Val reg(size_t col, const Val& v) {
     const Val t = cell(col);

@@ -178,8 +178,8 @@ void micro_slot(X& x, size_t s, const ValOf<X>& write_addr) {
   x.eqz(decoded - sl.op);
 
   // The slot before's aux: slot 2 of the row before for slot 0.
-  const V prev_aux = s == 0 ? x.cell_or_zero(kMicroOneHot + 2 * kMicroOneHotStride + 11, 1)
-                            : x.cell_or_zero(kMicroOneHot + kMicroOneHotStride * (s - 1) + 11, 0);
+  const V prev_aux = s == 0 ? x.view_cell_or_zero(CellView::kSlotBefore, kMicroOneHot + 2 * kMicroOneHotStride + 11, 1)
+                            : x.view_cell_or_zero(CellView::kSlotBefore, kMicroOneHot + kMicroOneHotStride * (s - 1) + 11, 0);
   const V one = x.konst(1);
   using namespace micro;
   x.block(sel[0], [&] { op_const(x, sl); });

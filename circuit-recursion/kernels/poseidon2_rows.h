@@ -105,7 +105,7 @@ void poseidon2_load(X& x) {
   State<X> raw;
   for (size_t k = 0; k < kWidth; ++k) raw[k] = (k < 16 ? keep : keep_hi) * prev[k] + g[k / 8] * w[k % 8];
   const State<X> mixed = external(x, raw);
-  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, prep * (mixed[k] + rc(x, 0, k)) + (one - prep) * raw[k]);
+  for (size_t k = 0; k < kWidth; ++k) x.view_reg(CellView::kPoseidonState, kState + k, prep * (mixed[k] + rc(x, 0, k)) + (one - prep) * raw[k]);
 }
 
 template <class X>
@@ -125,7 +125,7 @@ void poseidon2_full(X& x) {
     boxed[k] = sbox_lane(x, y, kFullPow4Mid + k);
   }
   const State<X> z = external(x, boxed);
-  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, z[k] + (sel[0] * rc(x, 2, k) + sel[2] * rc(x, 27, k)));
+  for (size_t k = 0; k < kWidth; ++k) x.view_reg(CellView::kPoseidonState, kState + k, z[k] + (sel[0] * rc(x, 2, k) + sel[2] * rc(x, 27, k)));
 }
 
 template <class X>
@@ -144,7 +144,7 @@ void poseidon2_partial(X& x) {
   }
   x.reg(kPartialLast, s[0]);
   const size_t after = kPoseidon2FullRoundsHalf + kPoseidon2PartialRounds;
-  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, s[k] + rc(x, after, k));
+  for (size_t k = 0; k < kWidth; ++k) x.view_reg(CellView::kPoseidonState, kState + k, s[k] + rc(x, after, k));
 }
 
 template <class X>
@@ -161,7 +161,7 @@ void poseidon2_output(X& x, const ValOf<X>& write_addr) {
     x.reg(col + 1, (g[0] * prev[i] + g[1] * prev[8 + i] + g[2] * prev[16 + i]) * f);
     for (size_t l = 2; l < 5; ++l) x.zero(col + l);
   }
-  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, prev[k]);
+  for (size_t k = 0; k < kWidth; ++k) x.view_reg(CellView::kPoseidonState, kState + k, prev[k]);
 }
 
 // CHECKED_BYTES_EVAL records its evaluation point and three powers of it, then asks for the
@@ -227,7 +227,7 @@ void checked_bytes_eval(X& x) {
   for (size_t k = 0; k < kWidth; ++k)
     input[k] = k < 16 ? bytes[k] + x.konst(256) * keep * prev[k] : keep_upper * prev[k];
   const State<X> mixed = external(x, input);
-  for (size_t k = 0; k < kWidth; ++k) x.reg(kState + k, prep * (mixed[k] + rc(x, 0, k)) + (one - prep) * input[k]);
+  for (size_t k = 0; k < kWidth; ++k) x.view_reg(CellView::kPoseidonState, kState + k, prep * (mixed[k] + rc(x, 0, k)) + (one - prep) * input[k]);
 }
 
 }  // namespace ornix::recursion

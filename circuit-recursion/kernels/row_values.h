@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/fp.h"
 #include "core/fp_ext.h"
@@ -11,6 +12,15 @@ namespace ornix::recursion {
 
 template <class X>
 using ValOf = typename X::Val;
+
+// Components whose registers share data columns with other components' cells. In the
+// verifier's program each component reads such a cell as its own register, once; the
+// witness ignores views.
+enum class CellView : uint32_t {
+  kRow = 0,         // the row's own cells
+  kPoseidonState,   // the Poseidon2 state, data 90..113, over the micro-op selector cells
+  kSlotBefore,      // a micro-op slot's view of the aux cell of the slot before it
+};
 
 // Inner chains that stand under several conditions (constraint mode computes each once).
 enum class SharedChain : size_t {

@@ -66,8 +66,12 @@ class WitnessExec {
     return v == Fp::invalid() ? Fp::zero() : v;
   }
 
+  Val view_cell(CellView, size_t col, size_t back = 0) const { return cell(col, back); }
+  Val view_cell_or_zero(CellView, size_t col, size_t back) const { return cell_or_zero(col, back); }
+
   // A constrained cell: holds v.
   Val reg(size_t col, Val v) { return write(col, v); }
+  Val view_reg(CellView, size_t col, Val v) { return write(col, v); }
   // A cell the constraints bind only through other terms.
   Val nondet(size_t col, Fp v) { return write(col, v); }
   // A cell that must hold zero.

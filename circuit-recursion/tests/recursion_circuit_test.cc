@@ -3,6 +3,7 @@
 // which its terms and blocks stand.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -106,20 +107,31 @@ TEST(RecursionCircuitTest, TapsAndDegree) {
 // The recorded step program's whole row and its ends: every step made once, so the blocks
 // that one chain serves (the same block under several conditions) and the leading terms that
 // sibling chains share are one; the constants first, then the one chain start; every tap read
-// once; the last step folds the digit and selector checks of macro-op rows into the chain.
+// once per view (the Poseidon2 state's 24 cells and the aux cells that micro-op slots 1 and 2
+// read as the slot before's are read again); the last step folds the digit and selector checks
+// of macro-op rows into the chain.
 TEST(RecursionCircuitTest, StepProgramFigures) {
   const StepProgram& p = recursion_system().program();
-  const ornix::testing::StepProgramFigures want{12493, 11264, 1229, 1228, {284, 0, 643, 52, 4130, 1386, 4769, 1, 1076, 152}};
+  const ornix::testing::StepProgramFigures want{12519, 11290, 1229, 1228, {284, 0, 669, 52, 4130, 1386, 4769, 1, 1076, 152}};
   EXPECT_EQ(ornix::testing::figures_of(p), want);
   ornix::testing::expect_program_ends(
-      p, {284, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, Fp::kP - 11, 65536, 16, 32, 64, 128}, {}, 1049, 850, 1227});
-  std::set<uint64_t> taps;
+      p, {284, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, Fp::kP - 11, 65536, 16, 32, 64, 128}, {}, 1049, 852, 1227});
+  std::map<uint64_t, size_t> reads;
   std::vector<std::pair<uint64_t, uint64_t>> globals;
   for (const Step& s : p.steps) {
-    if (StepOp(s.op) == StepOp::PushTap) taps.insert(s.a);
+    if (StepOp(s.op) == StepOp::PushTap) ++reads[s.a];
     if (StepOp(s.op) == StepOp::PushGlobal) globals.push_back({s.a, s.b});
   }
-  EXPECT_EQ(taps.size(), 643u);
+  EXPECT_EQ(reads.size(), 643u);
+  // Read again: the Poseidon2 state cells data 90..113, and the aux cells of slots 0 and 1
+  // (data 101 and 113) once more as the slot before's.
+  const OwnedTapTable& tt = recursion_system().owned_taps();
+  std::map<uint64_t, size_t> again;
+  for (const auto& [tap, n] : reads)
+    if (n > 1) again[tap] = n;
+  std::map<uint64_t, size_t> want_again;
+  for (size_t c = 90; c <= 113; ++c) want_again[tt.tap_index(kRegisterGroupData, c, 0)] = c == 101 || c == 113 ? 3 : 2;
+  EXPECT_EQ(again, want_again);
   // The 32 outputs in order, then the 20 mix values.
   ASSERT_EQ(globals.size(), 52u);
   for (uint64_t k = 0; k < 32; ++k) EXPECT_EQ(globals[k], std::make_pair(uint64_t{0}, k));

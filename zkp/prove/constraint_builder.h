@@ -66,7 +66,11 @@ class StepRecorder {
       return fp_step(StepOp::PushConstExt, uint64_t{c[1]} | uint64_t{c[2]} << 32, c[3], c[0]);
     });
   }
-  uint64_t push_tap(uint64_t tap) { return cached(taps_, tap, [&] { return fp_step(StepOp::PushTap, tap); }); }
+  // A tap is read once per view: a circuit that reads the same cell as the register of two
+  // different components names each component's view, and each reads it once.
+  uint64_t push_tap(uint64_t tap, uint32_t view = 0) {
+    return cached(taps_, tap | uint64_t{view} << 48, [&] { return fp_step(StepOp::PushTap, tap); });
+  }
   uint64_t push_global(uint64_t slice, uint64_t index) {
     return cached(globals_, slice << 32 | index, [&] { return fp_step(StepOp::PushGlobal, slice, index); });
   }
@@ -144,7 +148,9 @@ class RecordingContext {
 
   RecordingContext(StepRecorder& rec, const OwnedTapTable& taps) : rec_(rec), taps_(taps) {}
 
-  Val tap(size_t group, size_t column, size_t back) { return {&rec_, rec_.push_tap(taps_.tap_index(group, column, back))}; }
+  Val tap(size_t group, size_t column, size_t back, uint32_t view = 0) {
+    return {&rec_, rec_.push_tap(taps_.tap_index(group, column, back), view)};
+  }
   Val konst(uint32_t v) { return {&rec_, rec_.push_const(v)}; }
   Val output(size_t i) { return {&rec_, rec_.push_global(0, i)}; }
   Val mix(size_t i) { return {&rec_, rec_.push_global(1, i)}; }
