@@ -37,13 +37,12 @@ class ConstraintExec {
   bool taken(const Val&) const { return true; }
 
   Val code(size_t col) { return c_.tap(kGroupCode, col, 0); }
-  Val cell(size_t col, size_t back = 0) { return c_.tap(kGroupData, col, back); }
-  Val cell_or_zero(size_t col, size_t back) { return cell(col, back); }
+  // A data cell as the register of one view; a context without views reads it plainly.
   Val view_cell(CellView view, size_t col, size_t back = 0) {
     if constexpr (requires { c_.tap(kGroupData, col, back, uint32_t{}); })
       return c_.tap(kGroupData, col, back, static_cast<uint32_t>(view));
     else
-      return cell(col, back);
+      return c_.tap(kGroupData, col, back);
   }
   Val view_cell_or_zero(CellView view, size_t col, size_t back) { return view_cell(view, col, back); }
   Val view_reg(CellView view, size_t col, const Val& v) {
@@ -51,12 +50,10 @@ class ConstraintExec {
     eqz(t - v);
     return t;
   }
+  Val cell(size_t col, size_t back = 0) { return view_cell(CellView::kRow, col, back); }
+  Val cell_or_zero(size_t col, size_t back) { return cell(col, back); }
 
-  Val reg(size_t col, const Val& v) {
-    const Val t = cell(col);
-    eqz(t - v);
-    return t;
-  }
+  Val reg(size_t col, const Val& v) { return view_reg(CellView::kRow, col, v); }
   Val nondet(size_t col, Fp) { return cell(col); }
   Val zero(size_t col) {
     const Val t = cell(col);

@@ -37,12 +37,6 @@ State<X> previous(X& x) {
   return s;
 }
 
-// m · v; a factor of 1 is the lane itself, no product.
-template <class X>
-ValOf<X> scaled(X& x, uint32_t m, const ValOf<X>& v) {
-  return m == 1 ? v : x.konst(m) * v;
-}
-
 // The external layer: M4 = rows (5 7 1 3) (4 6 1 1) (1 3 5 7) (1 1 4 6) on each block of
 // four, then each lane plus the sum of its position over the six blocks.
 template <class X>
@@ -50,11 +44,8 @@ State<X> external(X& x, const State<X>& s) {
   static constexpr uint32_t kM4[4][4] = {{5, 7, 1, 3}, {4, 6, 1, 1}, {1, 3, 5, 7}, {1, 1, 4, 6}};
   State<X> y;
   for (size_t b = 0; b < 6; ++b)
-    for (size_t r = 0; r < 4; ++r) {
-      ValOf<X> v = scaled(x, kM4[r][0], s[4 * b]);
-      for (size_t c = 1; c < 4; ++c) v = v + scaled(x, kM4[r][c], s[4 * b + c]);
-      y[4 * b + r] = v;
-    }
+    for (size_t r = 0; r < 4; ++r)
+      y[4 * b + r] = sum_of<X>(4, [&](size_t c) { return scaled(x, kM4[r][c], s[4 * b + c]); });
   State<X> out;
   for (size_t j = 0; j < 4; ++j) {
     ValOf<X> t = y[j];

@@ -40,6 +40,20 @@ enum class SharedChain : size_t {
 template <class X>
 using Ext = std::array<ValOf<X>, 4>;
 
+// m · v; a factor of 1 is v itself, no product.
+template <class X>
+ValOf<X> scaled(X& x, uint32_t m, const ValOf<X>& v) {
+  return m == 1 ? v : x.konst(m) * v;
+}
+
+// term(0) + term(1) + ... + term(n - 1), in that order (n at least 1).
+template <class X, class Term>
+ValOf<X> sum_of(size_t n, Term&& term) {
+  ValOf<X> s = term(size_t{0});
+  for (size_t k = 1; k < n; ++k) s = s + term(k);
+  return s;
+}
+
 // The product in Fp[x]/(x^4 + 11).
 template <class X>
 Ext<X> ext_mul(X& x, const Ext<X>& f, const Ext<X>& g) {
