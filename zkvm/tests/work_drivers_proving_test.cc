@@ -1,13 +1,17 @@
 // The work-carrying recursion drivers over real recursion proofs: work receipts of chosen
 // claims and works from a test-only program (claim_injector.h) are joined, resolved and
 // unwrapped by the generated programs; the built-in guest with a work job identity proves
-// through the local backend into a succinct receipt and a work receipt that spans its session.
+// through the local backend into a succinct receipt and a work receipt that spans its session;
+// runs whose decoded claim differs from the expected one are refused.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <string>
 
 #include "zkvm/claim/claim_digest.h"
+#include "zkvm/claim/claim_errors.h"
 #include "zkvm/claim/claim_merge.h"
 #include "zkvm/claim/conditional_claim.h"
 #include "zkvm/claim/known_ids.h"
@@ -307,6 +311,67 @@ TEST(WorkSessionProving, OneSegmentCompressesToItsLiftAndAFakeAssumptionFailsAft
   // looked at.
   one.segments[0].seal[0] = 3;
   EXPECT_EQ(composite_to_succinct_wkpr(programs, one).error().to_string(), "seal version mismatch");
+}
+
+// Segment 0 of the built-in guest with a work job identity, proved at po2 14.
+SegmentReceipt first_work_segment() {
+  ExecutorEnv e = testing::guest_env(testing::pattern_bytes(300), 14);
+  e.work_nonce = job_base();
+  auto executor = ZkvmExecutor::create(std::move(e), builtin_guest_program());
+  if (!executor.ok()) fatal(executor.error().to_string());
+  Result<Session> session = (*executor)->run();
+  if (!session.ok()) fatal(session.error().to_string());
+  Result<SessionSegment> segment = session->segments.at(0)->load();
+  if (!segment.ok()) fatal(segment.error().to_string());
+  VerifierContext ctx = VerifierContext::default_context();
+  ctx.dev_mode = false;
+  Result<SegmentReceipt> proved = LocalProverBackend(ProverOpts::default_opts()).prove_segment(ctx, *segment);
+  if (!proved.ok()) fatal(proved.error().to_string());
+  return std::move(*proved);
+}
+
+// Runs that succeed but whose decoded claim differs from the claim the host expects: a lift of
+// a segment receipt whose claim was changed after its proof (the program reads only the
+// seal), and the resolves of a conditional claim that ends with SessionLimit, whose exit words
+// (2, 2) the programs pass on and the decoding reads back as SystemSplit.
+TEST(WorkDriversTest, DecodedClaimsThatDoNotMergeAreRefusedAfterTheRun) {
+  const WorkReceipts& r = receipts();
+  const auto assumption = into_unknown(SuccinctReceipt<ReceiptClaim>(r.plain_a));
+  ReceiptClaim limited = claim_b();
+  limited.exit_code = ExitCode::session_limit();
+  const SuccinctReceipt<WorkClaim> conditional = env().inject(limited, kWorkB);
+  const ReceiptClaim resolved = check_conditional_claim(limited, digest_of(claim_a())).value();
+  ReceiptClaim read_back = resolved;
+  read_back.exit_code = ExitCode::system_split();
+  const std::string resolve_error = "failed to merge resolved and decoded claims: " +
+                                    MergeInequalityError{digest_of(resolved), digest_of(read_back)}.message();
+
+  SegmentReceipt changed = first_work_segment();
+  const Digest proven = digest_of(changed.claim);
+  ASSERT_EQ(changed.claim.exit_code, ExitCode::system_split());
+  changed.claim.exit_code = ExitCode::halted(0);
+  const std::string lift_error = "failed to merge segment receipt claim into decode claim: " +
+                                 MergeInequalityError{proven, digest_of(changed.claim)}.message();
+
+  const RecursionPrograms& programs = env().programs;
+  auto error_of = [](const auto& result) { return result.ok() ? std::string("no error") : result.error().to_string(); };
+  struct Case {
+    const char* name;
+    std::function<std::string()> run;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"lift_wkpr", [&] { return error_of(lift_wkpr(programs, changed)); }, lift_error},
+      {"resolve_wkpr", [&] { return error_of(resolve_wkpr(programs, conditional, assumption)); }, resolve_error},
+      {"resolve_unwrap_wkpr", [&] { return error_of(resolve_unwrap_wkpr(programs, conditional, assumption)); },
+       resolve_error},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto t = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.run(), c.error);
+    std::printf("%s: %.1f s\n", c.name, seconds_since(t));
+  }
 }
 
 }  // namespace

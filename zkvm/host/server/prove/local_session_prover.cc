@@ -9,10 +9,10 @@
 #include <utility>
 
 #include "zkp/core/hash/sha256.h"
-#include "zkp/core/hash/tagged_struct.h"
 #include "zkvm/claim/claim_digest.h"
 #include "zkvm/claim/claim_merge.h"
 #include "zkvm/host/server/exec/zkvm_executor.h"
+#include "zkvm/host/server/prove/composite_parameters.h"
 #include "zkvm/host/server/prove/local_backend.h"
 #include "zkvm/host/server/prove/session_claim.h"
 #include "zkvm/receipt/receipt_verify.h"
@@ -21,25 +21,6 @@
 
 namespace ornix {
 namespace {
-
-// The digest of a parameter set the context may lack. The default context has Groth16
-// parameters only once the Groth16 setup fixes the built-in key; until then a composite
-// receipt names the zero digest in their place (and so for any set a context lacks). Verification never compares this
-// digest with the context (only with the receipt's own metadata), so nothing passes because
-// of it.
-template <typename P>
-Digest parameters_digest_or_zero(const std::optional<P>& params) {
-  return params ? digest_of(*params) : Digest::zero();
-}
-
-// tagged_struct("ornix.CompositeReceiptVerifierParameters", segment, succinct, Groth16).
-Result<Digest> composite_parameters_digest(const VerifierContext& ctx) {
-  if (!ctx.segment_verifier_parameters) return Error("composite receipt verifier parameters missing from context");
-  const Digest downs[] = {digest_of(*ctx.segment_verifier_parameters),
-                          parameters_digest_or_zero(ctx.succinct_verifier_parameters),
-                          parameters_digest_or_zero(ctx.groth16_verifier_parameters)};
-  return tagged_struct("ornix.CompositeReceiptVerifierParameters", downs, {});
-}
 
 // The run's output: the journal pruned to its SHA-256 and every assumption as a value; absent
 // without a journal.
