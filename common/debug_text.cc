@@ -31,6 +31,34 @@ size_t sequence_length(unsigned char lead) {
   return 4;
 }
 
+// The safe form of a peer's text, in double quotes with quotes and backslashes escaped when
+// `quoted`: the escaped characters fill at most `max_bytes`, and a note tells what was cut.
+std::string escaped_peer_text(std::string_view text, size_t max_bytes, bool quoted) {
+  const std::string whole = utf8_lossy(text);
+  std::string out = quoted ? "\"" : "";
+  const size_t limit = out.size() + max_bytes;
+  size_t i = 0;
+  while (i < whole.size()) {
+    const auto lead = static_cast<unsigned char>(whole[i]);
+    const size_t n = sequence_length(lead);
+    std::string piece;
+    if (lead < 0x20 || lead == 0x7F)
+      piece = control_escape(lead);
+    else if (lead == 0xC2 && static_cast<unsigned char>(whole[i + 1]) < 0xA0)  // U+0080 to U+009F
+      piece = control_escape(static_cast<unsigned char>(whole[i + 1]));
+    else if (quoted && (lead == '"' || lead == '\\'))
+      piece = {'\\', static_cast<char>(lead)};
+    else
+      piece = whole.substr(i, n);
+    if (out.size() + piece.size() > limit) break;
+    out += piece;
+    i += n;
+  }
+  if (quoted) out += '"';
+  if (i < whole.size()) out += " [" + std::to_string(whole.size() - i) + " more bytes cut]";
+  return out;
+}
+
 }  // namespace
 
 std::string debug_quoted(std::string_view text) {
@@ -50,25 +78,11 @@ std::string debug_quoted(std::string_view text) {
 }
 
 std::string printable_text(std::string_view text, size_t max_bytes) {
-  const std::string whole = utf8_lossy(text);
-  std::string out;
-  size_t i = 0;
-  while (i < whole.size()) {
-    const auto lead = static_cast<unsigned char>(whole[i]);
-    const size_t n = sequence_length(lead);
-    std::string piece;
-    if (lead < 0x20 || lead == 0x7F)
-      piece = control_escape(lead);
-    else if (lead == 0xC2 && static_cast<unsigned char>(whole[i + 1]) < 0xA0)  // U+0080 to U+009F
-      piece = control_escape(static_cast<unsigned char>(whole[i + 1]));
-    else
-      piece = whole.substr(i, n);
-    if (out.size() + piece.size() > max_bytes) break;
-    out += piece;
-    i += n;
-  }
-  if (i < whole.size()) out += " [" + std::to_string(whole.size() - i) + " more bytes cut]";
-  return out;
+  return escaped_peer_text(text, max_bytes, false);
+}
+
+std::string printable_quoted(std::string_view text, size_t max_bytes) {
+  return escaped_peer_text(text, max_bytes, true);
 }
 
 }  // namespace ornix

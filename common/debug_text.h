@@ -16,6 +16,10 @@ std::string debug_quoted(std::string_view text);
 // `max_bytes` bytes of the result cut off with a note of the number of bytes left out.
 std::string printable_text(std::string_view text, size_t max_bytes);
 
+// The same in the debug form: in double quotes, with quotes and backslashes escaped too; the
+// note of what was cut follows the closing quote.
+std::string printable_quoted(std::string_view text, size_t max_bytes);
+
 // How much of a peer's text an error message keeps.
 inline constexpr size_t kMaxPeerTextBytes = 512;
 

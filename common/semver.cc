@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "common/debug_text.h"
+
 namespace ornix {
 namespace {
 
@@ -55,7 +57,11 @@ std::string SemVer::to_string() const {
 
 Result<SemVer> SemVer::parse(std::string_view text) {
   const std::string_view whole = text;
-  const auto invalid = [whole] { return Error("invalid semantic version \"" + std::string(whole) + "\""); };
+  // The text often comes from another process (a server's version output or reply), so the
+  // message shows it only in its safe, cut form.
+  const auto invalid = [whole] {
+    return Error("invalid semantic version " + printable_quoted(whole, kMaxPeerTextBytes));
+  };
   SemVer v;
   // '+' cannot occur before the build metadata, and '-' cannot occur in the
   // version core, so the first of each marks where its part begins.

@@ -16,6 +16,18 @@
 
 namespace ornix {
 
+namespace {
+
+// A fatal stop once the prover has done its work. The prover is released first: an "actor"
+// server is ended and reaped, so it neither outlives the run nor keeps the run's output
+// streams open (the exit skips the release otherwise).
+[[noreturn]] void fatal_after_prove(ProverHandle& prover, std::string_view message) {
+  prover.reset();
+  fatal(message);
+}
+
+}  // namespace
+
 std::vector<uint8_t> pattern_input(uint64_t count) {
   std::vector<uint8_t> input(count);
   for (uint64_t i = 0; i < count; ++i) input[i] = static_cast<uint8_t>(i % 251);
@@ -51,22 +63,24 @@ ProvedInput prove_and_report(std::string_view label, std::vector<uint8_t> input)
   const long long elapsed_ms =
       std::max<long long>(0, std::chrono::duration_cast<std::chrono::milliseconds>(stop - start).count());
 
+  // Every stop from here on releases the prover first (the exit would skip its release).
   const std::string header = "--- " + std::string(label) + " ---";
   if (!proved) {
     error_line(header);
     error_line("PROVE FAILED: " + proved.error().to_string());
+    prover.reset();
     exit_host(1);
   }
   Receipt receipt = std::move(proved->receipt);
 
   auto journal = journal_decode_bytes32(receipt.journal);
-  if (!journal) fatal("journal decode failed: " + journal.error().debug_string());
+  if (!journal) fatal_after_prove(prover, "journal decode failed: " + journal.error().debug_string());
   if (*journal != digest)
-    fatal("journal digest mismatch: journal " + hex_lower_32_bytes(*journal) + ", input digest " +
-          hex_lower_32_bytes(digest));
+    fatal_after_prove(prover, "journal digest mismatch: journal " + hex_lower_32_bytes(*journal) +
+                                  ", input digest " + hex_lower_32_bytes(digest));
   const Digest image_id = builtin_image_id();
   if (auto verified = verify_receipt(receipt, image_id); !verified)
-    fatal("receipt verification failed: " + verified.error().message());
+    fatal_after_prove(prover, "receipt verification failed: " + verified.error().message());
 
   std::vector<uint32_t> words = receipt_to_words(receipt);
 

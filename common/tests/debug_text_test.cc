@@ -8,6 +8,14 @@
 namespace ornix {
 namespace {
 
+// A peer's text, the bound, and the form expected.
+struct PeerTextCase {
+  const char* name;
+  std::string text;
+  size_t max;
+  std::string want;
+};
+
 TEST(DebugText, QuotedFormEscapesQuotesBackslashesAndControls) {
   EXPECT_EQ(debug_quoted("a\"b\\c\n\r\t"), "\"a\\\"b\\\\c\\n\\r\\t\"");
   EXPECT_EQ(debug_quoted(std::string("\0\x1b\x7f", 3)), "\"\\0\\u{1b}\\u{7f}\"");
@@ -15,13 +23,7 @@ TEST(DebugText, QuotedFormEscapesQuotesBackslashesAndControls) {
 }
 
 TEST(DebugText, PrintableTextLeavesNoControlCharacter) {
-  struct Case {
-    const char* name;
-    std::string text;
-    size_t max;
-    std::string want;
-  };
-  const Case cases[] = {
+  const PeerTextCase cases[] = {
       {"plain", "quota exceeded", 100, "quota exceeded"},
       {"terminal controls", "\x1b[2J\x07title\x1b]0;x\x07", 100, "\\u{1b}[2J\\u{7}title\\u{1b}]0;x\\u{7}"},
       {"line breaks stay on one line", "a\nb\r\n", 100, "a\\nb\\r\\n"},
@@ -34,9 +36,24 @@ TEST(DebugText, PrintableTextLeavesNoControlCharacter) {
       {"cut between characters", "\xe2\x82\xac\xe2\x82\xac", 4, "\xe2\x82\xac [3 more bytes cut]"},
       {"empty", "", 10, ""},
   };
-  for (const Case& c : cases) {
+  for (const PeerTextCase& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(printable_text(c.text, c.max), c.want);
+  }
+}
+
+TEST(DebugText, PrintableQuotedIsTheDebugFormMadeSafeAndCut) {
+  const PeerTextCase cases[] = {
+      {"quotes and backslashes", "a\"b\\c", 100, "\"a\\\"b\\\\c\""},
+      {"C0 and C1 controls", "\x1b[2J\x07x\xc2\x9b" "31m", 100, "\"\\u{1b}[2J\\u{7}x\\u{9b}31m\""},
+      {"ill-formed UTF-8", "a\xff", 100, "\"a\xef\xbf\xbd\""},
+      {"cut inside the quotes, note after them", std::string(10, 'e'), 4, "\"eeee\" [6 more bytes cut]"},
+      {"cut before an escaped quote that does not fit", "abc\"", 4, "\"abc\" [1 more bytes cut]"},
+      {"empty", "", 10, "\"\""},
+  };
+  for (const PeerTextCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printable_quoted(c.text, c.max), c.want);
   }
 }
 

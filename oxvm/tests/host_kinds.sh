@@ -1,9 +1,11 @@
 #!/bin/sh
 # ornix with ORNIX_PROVER=ipc and =actor proves a file through oxvm in dev mode, and
-# verify-file accepts each receipt with the input's SHA-256 as the journal.
+# verify-file accepts each receipt with the input's SHA-256 as the journal; ornix stops as it
+# should when a server cannot be found or hands back a journal that does not decode.
 set -eu
 ornix=$1
 oxvm=$2
+stand_in=$3
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 printf 'hello' > "$dir/in"
@@ -24,4 +26,19 @@ ORNIX_SERVER_PATH=/nonexistent ORNIX_HOME="$dir/home" PATH=/nonexistent ORNIX_PR
   "$ornix" 2>"$dir/err" >/dev/null || status=$?
 [ "$status" = 1 ]
 grep -q "PROVE FAILED: No such file or directory" "$dir/err"
+# An "actor" server whose receipt has a journal that does not decode: a fatal stop, after which
+# neither the server nor the process it started lives on (that one holds ornix's output).
+status=0
+ORNIX_SERVER_PATH=$stand_in ORNIX_STAND_IN_MODE=rpc_bad_journal ORNIX_STAND_IN_PID_FILE="$dir/sleep.pid" \
+  ORNIX_PROVER=actor "$ornix" >"$dir/out" 2>"$dir/err" || status=$?
+[ "$status" = 101 ]
+grep -q "journal decode failed" "$dir/err"
+sleeper=$(cat "$dir/sleep.pid")
+gone() { ! [ -e "/proc/$1" ] || grep -q '^[0-9]* (.*) Z' "/proc/$1/stat"; }
+tries=0
+while ! gone "$sleeper"; do
+  tries=$((tries + 1))
+  [ "$tries" -lt 50 ] || { echo "the server's process $sleeper outlived ornix"; exit 1; }
+  sleep 0.1
+done
 echo ok

@@ -10,15 +10,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
 
 #include "host/builtin_guest.h"
 #include "oxvm/tests/server_test_support.h"
+#include "zkvm/host/api/child_process.h"
 #include "zkvm/host/api/framing.h"
 #include "zkvm/host/api/io_callbacks.h"
+#include "zkvm/host/api/peer_process.h"
 #include "zkvm/host/api/server_client.h"
 #include "zkvm/host/api/server_version.h"
 #include "zkvm/host/client/prove/rpc_server_prover.h"
@@ -62,6 +66,26 @@ uint64_t peak_memory() {
   return 0;
 }
 constexpr uint64_t kMiB = 1 << 20;
+
+// True once the process is gone (or dead and awaiting its reaper), within a few seconds.
+bool process_gone(pid_t pid) {
+  for (int i = 0; i < 500; ++i) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat;
+    if (!std::getline(in, stat)) return true;
+    const size_t close = stat.rfind(')');
+    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The process id that a script wrote to the file, or 0.
+pid_t pid_in(const std::string& file) {
+  pid_t pid = 0;
+  std::ifstream(file) >> pid;
+  return pid;
+}
 
 // A local process that polls for the new port and connects before the server: it must be
 // dropped unheard (not one byte of the hello), and the prove goes on with the real server.
@@ -133,6 +157,51 @@ TEST(ServerVersion, TheVersionQueryIsBoundedInTimeAndSize) {
       ASSERT_FALSE(st.ok()) << c.name;
       EXPECT_NE(st.error().to_string().find(c.expected), std::string::npos) << st.error().to_string();
     }
+    EXPECT_TRUE(no_children_left()) << c.name;
+  }
+}
+
+// A server that is a script, and the `sleep` it starts: when the script is ended after a time
+// limit, or exits leaving the `sleep` behind, the `sleep` is ended too.
+TEST(ServerGroup, WhatAServerScriptStartedEndsWithIt) {
+  const auto dir = temp_dir();
+  const std::string pid_file = dir->path() + "/sleep.pid";
+  const std::string start_sleep = "sleep 30 & echo $! > '" + pid_file + "'\n";
+  const std::string version_ok = "if [ \"$1\" = --version ]; then echo 'oxvm 3.0.6'; exit 0; fi\n";
+  const struct {
+    const char* name;
+    std::string script;
+    std::function<std::string(const std::string&)> call;  // the call's error, "" on success
+    std::string expected;
+  } cases[] = {
+      {"version_hangs", start_sleep + "wait",
+       [](const std::string& path) {
+         auto st = check_server_version(path);
+         return st.ok() ? std::string() : st.error().to_string();
+       },
+       "\"" + dir->path() + "/version_hangs --version\" did not finish within 5 seconds"},
+      {"version_leaves_it_behind", start_sleep + "echo 'oxvm 3.0.6'",
+       [](const std::string& path) {
+         auto st = check_server_version(path);
+         return st.ok() ? std::string() : st.error().to_string();
+       },
+       ""},
+      {"never_connects", version_ok + start_sleep + "wait",
+       [](const std::string& path) {
+         auto client = ServerClient::create(path);
+         if (!client) return client.error().to_string();
+         auto conn = client->connect();
+         return conn.ok() ? std::string() : conn.error().to_string();
+       },
+       "timed out waiting on channel"},
+  };
+  for (const auto& c : cases) {
+    std::remove(pid_file.c_str());
+    const std::string path = write_script(*dir, c.name, c.script);
+    EXPECT_EQ(c.call(path), c.expected) << c.name;
+    const pid_t sleeper = pid_in(pid_file);
+    ASSERT_GT(sleeper, 0) << c.name;
+    EXPECT_TRUE(process_gone(sleeper)) << c.name;
     EXPECT_TRUE(no_children_left()) << c.name;
   }
 }
@@ -268,6 +337,94 @@ TEST(ActorFaults, TheServerIsEndedWhenTheExchangeBreaks) {
   prover->reset();
   EXPECT_LT(seconds_since(start), 30.0);
   EXPECT_TRUE(no_children_left());
+}
+
+// Every text a server sends reaches the error escaped (C0 and C1 controls) and cut at 512
+// bytes: the last word of its "--version" output, the pre-release of its hello reply, and the
+// task error of an "actor" job.
+TEST(ServerTexts, AreShownEscapedAndCut) {
+  const auto ipc_error = [](const char* mode) {
+    ScopedEnv m("ORNIX_STAND_IN_MODE", mode);
+    auto client = ServerClient::create(ORNIX_STAND_IN);
+    if (!client) return client.error().to_string();
+    auto conn = client->connect();
+    return conn.ok() ? std::string() : conn.error().to_string();
+  };
+  const struct {
+    const char* name;
+    std::function<std::string()> error;
+    std::string expected;
+  } cases[] = {
+      {"version word of 60 KB with ESC, BEL and CSI",
+       [] {
+         const std::string output = "oxvm 3.0.6-\x1b\x07\xc2\x9b" + std::string(60000, 'a') + "\n";
+         ScopedEnv v("ORNIX_STAND_IN_VERSION", output.c_str());
+         return check_server_version(ORNIX_STAND_IN).error().to_string();
+       },
+       "invalid semantic version \"3.0.6-\\u{1b}\\u{7}\\u{9b}" + std::string(489, 'a') + "\" [59511 more bytes cut]"},
+      {"incompatible version with a pre-release of 60 KB",
+       [] {
+         const std::string output = "oxvm 3.1.0-" + std::string(60000, 'a') + "\n";
+         ScopedEnv v("ORNIX_STAND_IN_VERSION", output.c_str());
+         const std::string m = check_server_version(ORNIX_STAND_IN).error().to_string();
+         return m.substr(m.rfind('\n') + 1);
+       },
+       "oxvm server version: 3.1.0-" + std::string(506, 'a') + " [59494 more bytes cut]"},
+      {"hello pre-release of 1 MiB with ESC", [&] { return ipc_error("hello_long_pre"); },
+       "invalid semantic version \"3.0.9-\\u{1b}" + std::string(500, 'a') + "\" [1048076 more bytes cut]"},
+      {"incompatible hello version with a pre-release of 1 MiB", [&] { return ipc_error("hello_long_version"); },
+       "incompatible server version: 3.1.9-" + std::string(506, 'a') + " [1048070 more bytes cut]"},
+      {"actor task error of 5 MiB with CSI",
+       [] {
+         ScopedEnv m("ORNIX_STAND_IN_MODE", "rpc_failed_long");
+         auto prover = RpcServerProver::launch(ORNIX_STAND_IN);
+         if (!prover) return prover.error().to_string();
+         return (*prover)->prove(guest_env({1}), builtin_program_binary()).error().to_string();
+       },
+       "Task error: Generic(\"\\u{9b}" + std::string(506, 'x') + "\" [5242374 more bytes cut])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.error(), c.expected) << c.name;
+  EXPECT_TRUE(no_children_left());
+}
+
+// The peer check reads the TCP tables of its own network namespace; when they cannot be read
+// at all it says so at once instead of refusing every peer until the accept times out.
+TEST(ServerAccept, ThePeerCheckNamesWhyItCannotTell) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener, 1), 0);
+  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(accepted, 0);
+
+  const auto dir = temp_dir();
+  auto other = ChildProcess::spawn("sleep", {"10"});  // holds no socket: they close on exec
+  ASSERT_TRUE(other.ok());
+  const struct {
+    const char* name;
+    pid_t pid;
+    std::string tables_dir;
+    std::string expected;
+  } cases[] = {
+      {"held by this process", ::getpid(), kTcpTablesDir, "true"},
+      {"held by another process", other->pid(), kTcpTablesDir, "false"},
+      {"no tables to read", ::getpid(), dir->path(),
+       "cannot tell which process connected: " + dir->path() + "/tcp cannot be read: No such file or directory (os "
+       "error 2)"},
+  };
+  for (const auto& c : cases) {
+    auto held = peer_held_by_process_tree(accepted, c.pid, c.tables_dir);
+    EXPECT_EQ(held ? (*held ? "true" : "false") : held.error().to_string(), c.expected) << c.name;
+  }
+  ::close(accepted);
+  ::close(client);
+  ::close(listener);
 }
 
 }  // namespace

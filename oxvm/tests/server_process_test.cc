@@ -74,6 +74,8 @@ TEST(ServerFaults, EachEndsTheProveWithItsText) {
     bool client_waits;
   } cases[] = {
       {"hang_before_hello", "rx len failed: timed out waiting for the peer", true},
+      // One byte every 2 seconds of an announced 1 GiB: the limit holds for the whole reply.
+      {"slow_hello", "rx payload failed: timed out waiting for the peer", true},
       {"close_after_hello", "rx len failed: failed to fill whole buffer", false},
       {"empty_hello_reply", "Malformed error: HelloReply.kind", false},
       {"hello_error", "busy", true},

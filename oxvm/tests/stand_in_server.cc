@@ -6,6 +6,8 @@
 // ORNIX_STAND_IN_PORT_FILE: the "--port" server writes its port to that file and connects only
 // once the file's name with ".go" appended exists.
 // ORNIX_STAND_IN_ASSET_PATH: the "done_path" mode names that file as the ProveInfo.
+// ORNIX_STAND_IN_PID_FILE: the "rpc_bad_journal" server starts a `sleep` of its own, which
+// holds its standard output, and writes that process's id to this file.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -17,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "zkvm/codec/rpc_bytes.h"
 #include "zkvm/host/api/framing.h"
 #include "zkvm/host/protos/receipt_convert.h"
 
@@ -42,13 +45,26 @@ void send(int fd, const M& m) {
   (void)send_frame(fd, m);
 }
 
-pb::Bytes fake_prove_info() {
+// A fake receipt of a halted run that committed `journal`.
+Receipt fake_receipt(std::vector<uint8_t> journal = {}) {
   const auto state = MaybePruned<SystemState>::from_value(SystemState{0x10000, Digest{}});
-  const Output output{MaybePruned<std::vector<uint8_t>>::from_value({}), MaybePruned<Assumptions>::from_value({})};
+  const Output output{MaybePruned<std::vector<uint8_t>>::from_value(journal), MaybePruned<Assumptions>::from_value({})};
   const ReceiptClaim claim{state, state, ExitCode::halted(0), absent_input(), present_output(output)};
-  Receipt r{InnerReceipt<ReceiptClaim>{FakeReceipt<ReceiptClaim>{MaybePruned<ReceiptClaim>::from_value(claim)}},
-            Journal{}, ReceiptMetadata{}};
-  return pb::encode(prove_info_to_pb(ProveInfo{r, std::nullopt, SessionStats{}}));
+  return Receipt{InnerReceipt<ReceiptClaim>{FakeReceipt<ReceiptClaim>{MaybePruned<ReceiptClaim>::from_value(claim)}},
+                 Journal{std::move(journal)}, ReceiptMetadata{}};
+}
+
+pb::Bytes fake_prove_info() {
+  return pb::encode(prove_info_to_pb(ProveInfo{fake_receipt(), std::nullopt, SessionStats{}}));
+}
+
+// The reply of an "actor" job, framed.
+std::vector<uint8_t> rpc_reply_frame(RpcJobStatus status) {
+  const std::vector<uint8_t> body = serialize_rpc_reply(RpcReply{std::move(status), Duration{}});
+  std::vector<uint8_t> frame;
+  (void)put_frame_header(frame, body.size());
+  frame.insert(frame.end(), body.begin(), body.end());
+  return frame;
 }
 
 pb::ServerReply done_reply(bool by_path = false) {
@@ -95,9 +111,20 @@ int serve(int fd, const std::string& mode) {
     send(fd, reply);
     return 1;
   }
-  reply.kind.emplace<1>(pb::HelloResult{pb::SemanticVersion{3, mode == "incompatible" ? 1u : 0u, 9, "", ""}});
+  if (mode == "slow_hello") {
+    // Announces a 1 GiB reply, then sends one byte every 2 seconds for 30 seconds.
+    send_raw(fd, {0, 0, 0, 0x40});
+    for (int i = 0; i < 15; ++i) ::sleep(2), send_raw(fd, {0});
+    return 0;
+  }
+  // A pre-release of 1 MiB: with a control character (no version at all), or well formed
+  // in a version of the wrong minor.
+  const bool long_pre = mode == "hello_long_pre" || mode == "hello_long_version";
+  const std::string pre = !long_pre ? "" : (mode == "hello_long_pre" ? "\x1b" : "") + std::string(1 << 20, 'a');
+  const bool wrong_minor = mode == "incompatible" || mode == "hello_long_version";
+  reply.kind.emplace<1>(pb::HelloResult{pb::SemanticVersion{3, wrong_minor ? 1u : 0u, 9, pre, ""}});
   send(fd, reply);
-  if (mode == "incompatible") return drain(fd), 0;
+  if (wrong_minor || long_pre) return drain(fd), 0;
   if (!recv_frame<pb::ServerRequest>(fd)) return 2;
   if (mode == "killed") ::raise(SIGKILL);
   if (mode == "huge_frame") return send_raw(fd, {0xFF, 0xFF, 0xFF, 0xFF}), drain(fd), 0;
@@ -158,6 +185,15 @@ int main(int argc, char** argv) {
       // Status 2 (Failed), task error 0 (Generic) with the text "no", then a zero duration.
       reply = {30, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 'n', 'o'};
       reply.resize(34, 0);
+    } else if (mode == "rpc_failed_long") {
+      // A task error of 5 MiB that begins with the C1 control U+009B (CSI).
+      reply = rpc_reply_frame(RpcJobStatus{RpcJobStatus::kFailed, "\xc2\x9b" + std::string(5 << 20, 'x'), {}});
+    } else if (mode == "rpc_bad_journal") {
+      // Success, with a journal of 3 bytes: no 32-byte value decodes from it.
+      RpcJobStatus done{RpcJobStatus::kSucceeded, "", RpcProveResult{1, 1, 1, fake_receipt({1, 2, 3})}};
+      reply = rpc_reply_frame(std::move(done));
+      const std::string pid_file = env_or("ORNIX_STAND_IN_PID_FILE", "/dev/null");
+      if (std::system(("sleep 30 & echo $! > '" + pid_file + "'").c_str()) != 0) return 5;
     } else {
       // Status 0 (Running) with the text "queued", then a zero duration.
       reply = {30, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 'q', 'u', 'e', 'u', 'e', 'd'};

@@ -150,7 +150,8 @@ Result<RpcProveResult> rpc_reply_result(RpcReply reply) {
   switch (reply.status.kind) {
     case RpcJobStatus::kRunning: return Error("Job is still running: " + printable_text(reply.status.text, kMaxPeerTextBytes));
     case RpcJobStatus::kSucceeded: return std::move(*reply.status.result);
-    case RpcJobStatus::kFailed: return Error("Task error: Generic(" + debug_quoted(reply.status.text) + ")");
+    case RpcJobStatus::kFailed:
+      return Error("Task error: Generic(" + printable_quoted(reply.status.text, kMaxPeerTextBytes) + ")");
     case RpcJobStatus::kTimedOut: return Error("TimedOut");
     case RpcJobStatus::kAborted: return Error("Aborted");
   }

@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <thread>
+#include <utility>
 
 #include "zkvm/host/api/io_error.h"
+#include "zkvm/host/api/process_table.h"
 
 extern char** environ;
 
@@ -19,6 +21,17 @@ namespace ornix {
 namespace {
 
 int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 0; }
+
+// True while the group has a process that has not ended. A process of the group that has
+// ended, but that its new parent has not reaped yet, counts as gone.
+bool group_has_members(pid_t group) {
+  if (::kill(-group, 0) != 0 && errno != EPERM) return false;
+  const std::vector<ProcessEntry> table = process_table();
+  if (table.empty()) return true;  // no /proc to tell the ended ones apart
+  return std::any_of(table.begin(), table.end(), [group](const ProcessEntry& p) {
+    return p.group == group && p.state != 'Z' && p.state != 'X';
+  });
+}
 
 // A descriptor closed with its holder.
 class OwnedFd {
@@ -49,8 +62,14 @@ Result<ChildProcess> ChildProcess::spawn(const std::string& program, const std::
   if (streams.stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, streams.stdin_fd, 0);
   if (streams.stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, streams.stdout_fd, 1);
   if (streams.stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, streams.stderr_fd, 2);
+  // A group of its own, so that ending the child reaches what it starts (a script's children).
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attr, 0);
   pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) return os_error(rc);
   return ChildProcess(pid);
@@ -59,10 +78,33 @@ Result<ChildProcess> ChildProcess::spawn(const std::string& program, const std::
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     terminate();
-    pid_ = other.pid_;
-    other.pid_ = -1;
+    pid_ = std::exchange(other.pid_, -1);
+    group_ = std::exchange(other.group_, -1);
   }
   return *this;
+}
+
+Result<std::optional<int>> ChildProcess::reap_if_ended() {
+  int status = 0;
+  for (;;) {
+    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) {
+      pid_ = -1;
+      return std::optional<int>(exit_code(status));
+    }
+    if (r == 0) return std::optional<int>();
+    if (errno != EINTR) return os_error(errno);
+  }
+}
+
+bool ChildProcess::child_runs() {
+  if (pid_ < 0) return false;
+  auto ended = reap_if_ended();
+  if (!ended) {
+    pid_ = -1;  // a failed wait means the child is no longer ours to reap
+    return false;
+  }
+  return !ended->has_value();
 }
 
 Result<int> ChildProcess::wait() {
@@ -73,6 +115,7 @@ Result<int> ChildProcess::wait() {
     if (errno != EINTR) return os_error(errno);
   }
   pid_ = -1;
+  terminate();  // what the child left in its group
   return exit_code(status);
 }
 
@@ -82,33 +125,39 @@ Result<std::optional<int>> ChildProcess::wait_for(std::chrono::milliseconds limi
   // No descriptor tells of a child's end here, so its state is looked at in short steps.
   std::chrono::milliseconds step{1};
   for (;;) {
-    int status = 0;
-    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      pid_ = -1;
-      return std::optional<int>(exit_code(status));
+    ORNIX_ASSIGN_OR_RETURN(std::optional<int> code, reap_if_ended());
+    if (code) {
+      terminate();  // what the child left in its group
+      return code;
     }
-    if (r < 0 && errno != EINTR) return os_error(errno);
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return std::optional<int>();
-    std::this_thread::sleep_for(
-        std::min<std::chrono::steady_clock::duration>(step, deadline - now));
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, deadline - now));
     step = std::min(step * 2, std::chrono::milliseconds{20});
   }
 }
 
 void ChildProcess::terminate() {
-  if (pid_ < 0) return;
-  auto ended = wait_for(std::chrono::milliseconds{0});
-  if (ended && !*ended) {
-    ::kill(pid_, SIGTERM);
-    ended = wait_for(kChildTerminateGrace);
-    if (ended && !*ended) {
-      ::kill(pid_, SIGKILL);
-      (void)wait();
+  if (group_ < 0) return;
+  // The child first, so that a child that has just ended is reaped before its group is asked.
+  const auto anything_left = [this] { return child_runs() || group_has_members(group_); };
+  if (anything_left()) {
+    ::kill(-group_, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + kChildTerminateGrace;
+    std::chrono::milliseconds step{1};
+    while (anything_left() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(step);
+      step = std::min(step * 2, std::chrono::milliseconds{20});
+    }
+    if (anything_left()) {
+      ::kill(-group_, SIGKILL);
+      int status = 0;
+      while (pid_ >= 0 && ::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
     }
   }
-  pid_ = -1;  // a failed wait means the child is no longer ours to reap
+  pid_ = -1;
+  group_ = -1;
 }
 
 Result<std::string> run_capturing_stdout(const std::string& program, const std::string& arg,

@@ -1,6 +1,8 @@
-// A started child process. The record owns the child: `wait` collects its exit, and a record
-// released while the child still runs ends it (SIGTERM, then SIGKILL after a short grace) and
-// reaps it, so no failure path leaves a server running or a zombie behind.
+// A started child process, in a process group of its own. The record owns the child and the
+// group: `wait` collects the child's exit, and a record released while the child still runs
+// ends it (SIGTERM to the group, then SIGKILL after a short grace) and reaps it. Processes the
+// child started are ended with it, also when the child has exited and left them behind, so no
+// path leaves a server, a process the server started or a zombie behind.
 #pragma once
 
 #include <sys/types.h>
@@ -17,7 +19,7 @@ namespace ornix {
 // How long a server may take to exit after its last message (or after its socket was shut
 // down) before it is ended.
 inline constexpr std::chrono::seconds kServerExitTimeout{10};
-// How long an ended child may take to exit after SIGTERM before it is killed.
+// How long an ended child and its group may take to exit after SIGTERM before they are killed.
 inline constexpr std::chrono::milliseconds kChildTerminateGrace{2000};
 
 struct SpawnStreams {
@@ -29,31 +31,40 @@ struct SpawnStreams {
 class ChildProcess {
  public:
   // Starts `program` (a bare name is looked up in PATH) with the arguments after it, the
-  // environment and working directory of this process.
+  // environment and working directory of this process, as the leader of a new process group.
   static Result<ChildProcess> spawn(const std::string& program, const std::vector<std::string>& args,
                                     SpawnStreams streams = {});
-  ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_) { other.pid_ = -1; }
+  ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_), group_(other.group_) {
+    other.pid_ = -1;
+    other.group_ = -1;
+  }
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ~ChildProcess() { terminate(); }
 
   pid_t pid() const { return pid_; }
-  // Waits for the end: the exit status (0 to 255), or 0 when a signal ended it.
+  // Waits for the end: the exit status (0 to 255), or 0 when a signal ended it. What the child
+  // left running in its group is then ended.
   Result<int> wait();
   // Waits at most `limit`: the status as `wait` gives it, or nothing while the child runs on.
   Result<std::optional<int>> wait_for(std::chrono::milliseconds limit);
-  // Ends a child that still runs (SIGTERM, kChildTerminateGrace, SIGKILL) and reaps it.
+  // Ends the child if it still runs and every process left in its group (SIGTERM to the group,
+  // kChildTerminateGrace, SIGKILL) and reaps the child.
   void terminate();
 
  private:
-  explicit ChildProcess(pid_t pid) : pid_(pid) {}
-  pid_t pid_ = -1;
+  explicit ChildProcess(pid_t pid) : pid_(pid), group_(pid) {}
+  // Reaps the child if it has ended: its status, or nothing while it runs.
+  Result<std::optional<int>> reap_if_ended();
+  bool child_runs();
+  pid_t pid_ = -1;    // the child, until it is reaped
+  pid_t group_ = -1;  // its process group, until nothing of it is left
 };
 
 // Runs the program with one argument, standard input on /dev/null, standard error discarded,
 // and returns what it wrote to standard output; the exit status is not looked at. The output
 // counts as complete when the pipe ends or when the program itself has exited (a background
-// process of its own may keep the pipe open). More than `max_bytes` of output, or a program
-// still running after `time_limit`, is an error, and the program is ended.
+// process of its own, which may keep the pipe open, is then ended). More than `max_bytes` of
+// output, or a program still running after `time_limit`, is an error, and the program is ended.
 Result<std::string> run_capturing_stdout(const std::string& program, const std::string& arg,
                                          std::chrono::milliseconds time_limit, size_t max_bytes);
 

@@ -1,5 +1,6 @@
 #include "zkvm/host/api/framing.h"
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,6 +18,18 @@ struct ThreadFrameBuffer {
   bool in_use = false;
 };
 thread_local ThreadFrameBuffer t_frame;
+
+// Waits until `fd` has bytes (or its end) to read, at most until the deadline.
+Status await_readable(int fd, std::chrono::steady_clock::time_point deadline) {
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Error("timed out waiting for the peer");
+    pollfd p{fd, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 60'000)));
+    if (r > 0) return {};
+    if (r < 0 && errno != EINTR) return os_error(errno);
+  }
+}
 
 }  // namespace
 
@@ -40,13 +53,13 @@ Status write_all(int fd, std::span<const uint8_t> bytes) {
   return {};
 }
 
-Status read_exact(int fd, std::span<uint8_t> bytes) {
+Status read_exact(int fd, std::span<uint8_t> bytes, ReadDeadline deadline) {
   size_t done = 0;
   while (done < bytes.size()) {
+    if (deadline) ORNIX_TRY(await_readable(fd, *deadline));
     const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) return Error("timed out waiting for the peer");
       return os_error(errno);
     }
     if (n == 0) return Error("failed to fill whole buffer");
@@ -62,19 +75,21 @@ Status put_frame_header(std::vector<uint8_t>& out, uint64_t body_len) {
   return {};
 }
 
-Status recv_frame_body(int fd, std::vector<uint8_t>& buf) {
+Status recv_frame_body(int fd, std::vector<uint8_t>& buf, ReadDeadline deadline) {
   buf.resize(4);
-  if (auto st = read_exact(fd, buf); !st) return io_error_with_static_context(std::move(st).error(), "rx len failed");
+  if (auto st = read_exact(fd, buf, deadline); !st)
+    return io_error_with_static_context(std::move(st).error(), "rx len failed");
   const uint32_t len = uint32_t(buf[0]) | uint32_t(buf[1]) << 8 | uint32_t(buf[2]) << 16 | uint32_t(buf[3]) << 24;
   if (len > kMaxFrameBody)
     return io_error_with_static_context(Error("frame length " + std::to_string(len) + " exceeds the limit of " +
                                               std::to_string(kMaxFrameBody) + " bytes"),
                                         "rx len failed");
-  if (auto st = read_body(fd, buf, len); !st) return io_error_with_static_context(std::move(st).error(), "rx payload failed");
+  if (auto st = read_body(fd, buf, len, deadline); !st)
+    return io_error_with_static_context(std::move(st).error(), "rx payload failed");
   return {};
 }
 
-Status read_body(int fd, std::vector<uint8_t>& buf, uint32_t len) {
+Status read_body(int fd, std::vector<uint8_t>& buf, uint32_t len, ReadDeadline deadline) {
   // Room for the first 64 KiB, then doubling: what is allocated stays within twice what has
   // arrived, whatever length the peer announced.
   constexpr size_t kFirstStep = 64 * 1024;
@@ -83,7 +98,7 @@ Status read_body(int fd, std::vector<uint8_t>& buf, uint32_t len) {
     const size_t have = buf.size();
     const size_t step = std::min<size_t>(len - have, std::max(kFirstStep, have));
     buf.resize(have + step);
-    ORNIX_TRY(read_exact(fd, std::span<uint8_t>(buf).subspan(have, step)));
+    ORNIX_TRY(read_exact(fd, std::span<uint8_t>(buf).subspan(have, step), deadline));
   }
   return {};
 }

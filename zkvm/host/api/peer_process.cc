@@ -6,9 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
@@ -17,11 +17,14 @@
 #include <unordered_map>
 #include <vector>
 
+#include "zkvm/host/api/io_error.h"
+#include "zkvm/host/api/process_table.h"
+
 namespace ornix {
 namespace {
 
-// An endpoint as /proc/net/tcp writes it: the address as raw 32-bit words in hexadecimal, then
-// the port. In /proc/net/tcp6 an IPv4 peer (a dual-stack socket) shows as ::ffff:a.b.c.d.
+// An endpoint as the tcp table writes it: the address as raw 32-bit words in hexadecimal, then
+// the port. In the tcp6 table an IPv4 peer (a dual-stack socket) shows as ::ffff:a.b.c.d.
 std::string endpoint_hex(const sockaddr_in& a, bool v6) {
   uint32_t addr = 0;
   std::memcpy(&addr, &a.sin_addr.s_addr, 4);
@@ -36,9 +39,12 @@ std::string endpoint_hex(const sockaddr_in& a, bool v6) {
   return buf;
 }
 
-// The socket inode of the connection from `local` to `remote` in one /proc/net table.
-std::optional<std::string> socket_inode(const char* table, const std::string& local, const std::string& remote) {
+// The socket inode of the connection from `local` to `remote` in one TCP table, nothing when
+// the table has no such connection, or the error of a table that cannot be read.
+Result<std::optional<std::string>> socket_inode(const std::string& table, const std::string& local,
+                                                const std::string& remote) {
   std::ifstream in(table);
+  if (!in) return os_error(errno).with_context(table + " cannot be read");
   std::string line;
   std::getline(in, line);  // the column titles
   while (std::getline(in, line)) {
@@ -48,9 +54,9 @@ std::optional<std::string> socket_inode(const char* table, const std::string& lo
     if (l != local || r != remote) continue;
     for (int i = 0; i < 6; ++i) fields >> skip;  // state, queues, timer, retransmits, uid, timeout
     fields >> inode;
-    if (!inode.empty() && inode != "0") return inode;
+    if (!inode.empty() && inode != "0") return std::optional<std::string>(inode);
   }
-  return std::nullopt;
+  return std::optional<std::string>();
 }
 
 bool holds_socket(pid_t pid, const std::string& link) {
@@ -71,27 +77,10 @@ bool holds_socket(pid_t pid, const std::string& link) {
   return found;
 }
 
-// The processes below `pid`, nearest first, from one pass over the process table (the parent
-// is the fourth field of /proc/<n>/stat, after the name in parentheses).
+// The processes below `pid`, nearest first, from one pass over the process table.
 std::vector<pid_t> descendants_of(pid_t pid) {
   std::unordered_multimap<pid_t, pid_t> children;
-  DIR* d = ::opendir("/proc");
-  if (d == nullptr) return {};
-  while (const dirent* e = ::readdir(d)) {
-    char* end = nullptr;
-    const long n = std::strtol(e->d_name, &end, 10);
-    if (end == e->d_name || *end != '\0') continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    std::string state;
-    long parent = 0;
-    if (rest >> state >> parent) children.emplace(static_cast<pid_t>(parent), static_cast<pid_t>(n));
-  }
-  ::closedir(d);
+  for (const ProcessEntry& p : process_table()) children.emplace(p.parent, p.pid);
   std::vector<pid_t> out;
   std::vector<pid_t> pending{pid};
   // Bounded: a table read while processes come and go may even hold a cycle.
@@ -105,9 +94,18 @@ std::vector<pid_t> descendants_of(pid_t pid) {
   return out;
 }
 
+// True when the socket of that inode is open in `pid` or in one of its descendants.
+bool held_by_tree(const std::string& inode, pid_t pid) {
+  const std::string link = "socket:[" + inode + "]";
+  if (holds_socket(pid, link)) return true;
+  for (pid_t p : descendants_of(pid))
+    if (holds_socket(p, link)) return true;
+  return false;
+}
+
 }  // namespace
 
-bool peer_held_by_process_tree(int connection, pid_t pid) {
+Result<bool> peer_held_by_process_tree(int connection, pid_t pid, const std::string& tables_dir) {
   sockaddr_in mine{}, peer{};
   socklen_t len = sizeof mine;
   if (::getsockname(connection, reinterpret_cast<sockaddr*>(&mine), &len) != 0 || mine.sin_family != AF_INET)
@@ -116,13 +114,11 @@ bool peer_held_by_process_tree(int connection, pid_t pid) {
   if (::getpeername(connection, reinterpret_cast<sockaddr*>(&peer), &len) != 0 || peer.sin_family != AF_INET)
     return false;
   // The peer's own socket: local address = our peer address, remote = our address.
-  std::optional<std::string> inode = socket_inode("/proc/net/tcp", endpoint_hex(peer, false), endpoint_hex(mine, false));
-  if (!inode) inode = socket_inode("/proc/net/tcp6", endpoint_hex(peer, true), endpoint_hex(mine, true));
-  if (!inode) return false;
-  const std::string link = "socket:[" + *inode + "]";
-  if (holds_socket(pid, link)) return true;
-  for (pid_t p : descendants_of(pid))
-    if (holds_socket(p, link)) return true;
+  auto v4 = socket_inode(tables_dir + "/tcp", endpoint_hex(peer, false), endpoint_hex(mine, false));
+  if (v4 && *v4) return held_by_tree(**v4, pid);
+  auto v6 = socket_inode(tables_dir + "/tcp6", endpoint_hex(peer, true), endpoint_hex(mine, true));
+  if (v6 && *v6) return held_by_tree(**v6, pid);
+  if (!v4 && !v6) return std::move(v4).error().with_context("cannot tell which process connected");
   return false;
 }
 

@@ -1,7 +1,6 @@
 #include "zkvm/host/api/server_client.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
+#include <chrono>
 
 #include "common/debug_text.h"
 #include "common/input_file.h"
@@ -16,14 +15,10 @@
 namespace ornix {
 namespace {
 
-// The hello reply must come within this time, so a server that connects and then hangs
-// cannot block the client for ever. Later replies have no limit: proving takes what it takes.
-constexpr int kHelloReplySeconds = 10;
-
-void set_receive_timeout(int fd, int seconds) {
-  timeval tv{seconds, 0};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-}
+// The whole hello reply must come within this time, so a server that connects and then hangs,
+// or trickles its reply, cannot block the client for ever. Later replies have no limit:
+// proving takes what it takes.
+constexpr std::chrono::seconds kHelloReplyTimeout{10};
 
 // A server's error text, made safe to print before it becomes our error message.
 std::string server_text(const std::string& reason) { return printable_text(reason, kMaxPeerTextBytes); }
@@ -69,12 +64,9 @@ Result<SharedConnection> ServerClient::connect() {
   ORNIX_ASSIGN_OR_RETURN(SharedConnection conn, connector_->connect());
   const SemVer client = client_version();
   ORNIX_TRY(send_message(conn, pb::HelloRequest{semantic_version_to_pb(client)}));
-  auto reply = conn->with_lock([&](ServerConnection& c) -> Result<pb::HelloReply> {
-    set_receive_timeout(c.stream(), kHelloReplySeconds);
-    auto r = recv_frame<pb::HelloReply>(c.stream());
-    set_receive_timeout(c.stream(), 0);
-    return r;
-  });
+  const auto deadline = std::chrono::steady_clock::now() + kHelloReplyTimeout;
+  auto reply = conn->with_lock(
+      [&](ServerConnection& c) -> Result<pb::HelloReply> { return recv_frame<pb::HelloReply>(c.stream(), deadline); });
   if (!reply) return std::move(reply).error();
   switch (reply->kind.index()) {
     case 1: break;
@@ -88,7 +80,7 @@ Result<SharedConnection> ServerClient::connect() {
   if (!ok.version) return malformed_error("HelloReply.Ok.version");
   ORNIX_ASSIGN_OR_RETURN(SemVer server, semantic_version_from_pb(std::move(*ok.version)));
   if (!is_compatible_version(client, server))
-    return error_from_string("incompatible server version: " + server.to_string());
+    return error_from_string("incompatible server version: " + server_version_text(server));
   return conn;
 }
 

@@ -21,11 +21,13 @@
 namespace ornix {
 namespace {
 
-// What the accept thread hands over: at most one stream, then the end of the sender.
+// What the accept thread hands over: at most one stream, or why none can be told apart, then
+// the end of the sender.
 struct AcceptChannel {
   std::mutex mu;
   std::condition_variable cv;
   std::optional<int> stream;
+  std::optional<Error> failure;
   bool sender_closed = false;
   std::atomic<bool> abandoned{false};
 };
@@ -44,12 +46,19 @@ void accept_one_connection(std::shared_ptr<AcceptChannel> ch, int listener, pid_
       ::close(fd);
       break;
     }
-    if (!peer_held_by_process_tree(fd, server)) {
+    auto held = peer_held_by_process_tree(fd, server);
+    if (held && !*held) {
       ::close(fd);
       continue;
     }
     std::lock_guard<std::mutex> lock(ch->mu);
-    ch->stream = fd;
+    if (held) {
+      ch->stream = fd;
+    } else {
+      // No peer can be told apart (the TCP tables cannot be read): give up now, not at the limit.
+      ::close(fd);
+      ch->failure = std::move(held).error();
+    }
     break;
   }
   ::close(listener);
@@ -135,6 +144,7 @@ Result<SharedConnection> ServerProcessConnector::connect() {
     // A server connection accepted just before the flag was set is closed with the channel.
     std::lock_guard<std::mutex> lock(ch->mu);
     if (ch->stream) ::close(*ch->stream);
+    if (ch->failure) return std::move(*ch->failure);
   }
   return Error(timed_out ? "timed out waiting on channel" : "channel is empty and sending half is closed");
 }

@@ -84,7 +84,8 @@ class ServerProcessConnector final : public ServerConnector {
   // Starts the server with "--port P" and accepts its connection on a thread of its own; only
   // a connection from the started server counts, any other is dropped. "timed out waiting on
   // channel" after 10 seconds, "channel is empty and sending half is closed" when the accept
-  // fails. On failure the child is ended.
+  // fails, and at once the peer check's error when no peer can be checked (the TCP tables
+  // cannot be read). On failure the child is ended.
   Result<SharedConnection> connect() override;
 
  private:

@@ -1,5 +1,6 @@
 #include "zkvm/host/api/server_version.h"
 
+#include "common/debug_text.h"
 #include "common/utf8.h"
 #include "zkvm/host/api/child_process.h"
 #include "zkvm/host/api/io_error.h"
@@ -26,6 +27,10 @@ Result<SemVer> server_version_from_output(std::string_view output) {
   return SemVer::parse(line.substr(space + 1));
 }
 
+std::string server_version_text(const SemVer& server) {
+  return printable_text(server.to_string(), kMaxPeerTextBytes);
+}
+
 std::string incompatible_version_message(const SemVer& client, const SemVer& server) {
   std::string first;
   if (client.pre.empty()) {
@@ -41,7 +46,7 @@ std::string incompatible_version_message(const SemVer& client, const SemVer& ser
          "Do one of the following to fix this issue:\n\n" +
          first + "2. Change the ornix-zkvm and ornix-build dependencies in your project to " +
          std::to_string(server.major) + "." + std::to_string(server.minor) + "\n\n" +
-         "ornix-zkvm version: " + client.to_string() + "\n" + "oxvm server version: " + server.to_string();
+         "ornix-zkvm version: " + client.to_string() + "\n" + "oxvm server version: " + server_version_text(server);
 }
 
 Status check_server_version(const std::string& path) {

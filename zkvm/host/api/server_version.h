@@ -23,6 +23,10 @@ bool is_compatible_version(const SemVer& client, const SemVer& server);
 // number", or the version parser's error.
 Result<SemVer> server_version_from_output(std::string_view output);
 
+// A server's version as messages show it: a pre-release or build text may be long, so it is cut
+// like every other text a server sends.
+std::string server_version_text(const SemVer& server);
+
 // The message for a server the client cannot use.
 std::string incompatible_version_message(const SemVer& client, const SemVer& server);
 
