@@ -294,6 +294,21 @@ TEST(ServerFrames, AnAnnouncedGibibyteIsNotAllocatedBeforeItArrives) {
   EXPECT_TRUE(no_children_left());
 }
 
+// A ProveInfo of 10 MB made of empty assumption receipts (2 bytes each) costs the client a
+// small multiple of its size, not a decoded receipt for each, and fails on the first of them.
+TEST(ServerFrames, EmptyAssumptionReceiptsCostTheirBytesOnly) {
+  ScopedEnv mode("ORNIX_STAND_IN_MODE", "empty_assumptions");
+  ServerProcessProver prover("ipc", ORNIX_STAND_IN);
+  reset_peak_memory();
+  const uint64_t before = peak_memory();
+  auto info = prover.prove_with_opts(guest_env({}), builtin_program_binary(), dev_opts());
+  const uint64_t used = peak_memory() - before;
+  ASSERT_FALSE(info.ok());
+  EXPECT_EQ(info.error().to_string(), "Malformed error: InnerReceipt.kind");
+  EXPECT_LT(used, 100 * kMiB);  // the frame, its asset's copies and the decoded list: about 45 MiB
+  EXPECT_TRUE(no_children_left());
+}
+
 // A read callback for 256 MiB from a reader that holds 3 bytes: a short read, not 256 MiB of
 // zeros made first.
 TEST(ServerFrames, AReadCallbackIsNotSizedByTheServersCount) {

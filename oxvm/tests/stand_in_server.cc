@@ -67,13 +67,24 @@ std::vector<uint8_t> rpc_reply_frame(RpcJobStatus status) {
   return frame;
 }
 
-pb::ServerReply done_reply(bool by_path = false) {
+// A ProveInfo of 10 MB whose composite receipt holds nothing but empty assumption receipts,
+// 2 bytes each.
+pb::Bytes empty_assumptions_prove_info() {
+  pb::CompositeReceipt composite;
+  for (int i = 0; i < 5000000; ++i) composite.assumption_receipts.push_back({});
+  pb::ProveInfo info;
+  info.receipt.emplace().version = pb::CompatVersion{1};
+  info.receipt->inner.emplace().kind.emplace<1>(std::move(composite));
+  return pb::encode(info);
+}
+
+pb::ServerReply done_reply(bool by_path = false, pb::Bytes info = fake_prove_info()) {
   pb::ServerReply reply;
   pb::Asset asset;
   if (by_path)
     asset.kind.emplace<pb::kAssetPath>(env_or("ORNIX_STAND_IN_ASSET_PATH", ""));
   else
-    asset.kind.emplace<pb::kAssetInline>(fake_prove_info());
+    asset.kind.emplace<pb::kAssetInline>(std::move(info));
   reply.kind.emplace<1>().kind.emplace<4>(pb::OnProveDone{asset});
   return reply;
 }
@@ -156,6 +167,7 @@ int serve(int fd, const std::string& mode) {
     send(fd, done_reply());
     return 0;
   }
+  if (mode == "empty_assumptions") return send(fd, done_reply(false, empty_assumptions_prove_info())), 0;
   send(fd, done_reply(mode == "done_path"));
   if (mode == "exit_nonzero") return 3;
   return 0;  // "done" (and "done_path"): a fake receipt

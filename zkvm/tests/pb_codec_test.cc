@@ -56,7 +56,7 @@ TEST(PbEncode, PresenceRulesGiveTheseBytes) {
   pb::PosixCmd read0;
   read0.kind.emplace<1>(0);
   pb::CompositeReceipt with_empty_assumption;
-  with_empty_assumption.assumption_receipts.emplace_back();
+  with_empty_assumption.assumption_receipts.push_back({});
   const struct {
     const char* name;
     Bytes bytes;

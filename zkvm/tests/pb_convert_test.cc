@@ -24,6 +24,13 @@ void edit_payload(pb::MaybePruned& m, const std::function<void(pb::ReceiptClaim&
   edit(claim);
   m.kind.emplace<1>(pb::encode(claim));
 }
+// Element `i` of a repeated field, changed and put back.
+template <typename T, typename F>
+void edit_element(pb::Repeated<T>& list, size_t i, F edit) {
+  std::vector<T> elements = list.to_vector();
+  edit(elements[i]);
+  list = elements;
+}
 pb::SuccinctReceipt& succinct_of(pb::ProveInfo& m) { return std::get<2>(m.receipt->inner->kind); }
 pb::CompositeReceipt& composite_of(pb::ProveInfo& m) { return std::get<1>(m.receipt->inner->kind); }
 
@@ -55,7 +62,9 @@ TEST(PbConvert, ProveInfoFaultsFromATable) {
       {"succinct without inclusion proof", 2, [](pb::ProveInfo& m) { succinct_of(m).control_inclusion_proof.reset(); },
        mal + "SuccinctReceipt.control_inclusion_proof"},
       {"inclusion proof digest of 9 words", 2,
-       [](pb::ProveInfo& m) { succinct_of(m).control_inclusion_proof->digests[1].words.push_back(0); },
+       [](pb::ProveInfo& m) {
+         edit_element(succinct_of(m).control_inclusion_proof->digests, 1, [](pb::Digest& d) { d.words.push_back(0); });
+       },
        "invalid digest"},
       {"succinct without claim", 2, [](pb::ProveInfo& m) { succinct_of(m).claim.reset(); },
        mal + "SuccinctReceipt.claim"},
@@ -102,7 +111,7 @@ TEST(PbConvert, ProveInfoFaultsFromATable) {
          edit_payload(*succinct_of(m).claim, [](pb::ReceiptClaim& c) {
            auto out = *pb::decode<pb::Output>(std::get<1>(c.output->kind));
            auto list = *pb::decode<pb::Assumptions>(std::get<1>(out.assumptions->kind));
-           list.inner[1].kind = {};
+           edit_element(list.inner, 1, [](pb::MaybePruned& e) { e.kind = {}; });
            out.assumptions->kind.emplace<1>(pb::encode(list));
            c.output->kind.emplace<1>(pb::encode(out));
          });
@@ -113,17 +122,20 @@ TEST(PbConvert, ProveInfoFaultsFromATable) {
        mal + "Groth16Receipt.verifier_parameters"},
       {"fake without claim", 6, [](pb::ProveInfo& m) { std::get<3>(m.receipt->inner->kind).claim.reset(); },
        mal + "FakeReceipt.claim"},
-      {"segment without claim", 0, [](pb::ProveInfo& m) { composite_of(m).segments[1].claim.reset(); },
+      {"segment without claim", 0, [](pb::ProveInfo& m) { edit_element(composite_of(m).segments, 1, [](pb::SegmentReceipt& s) { s.claim.reset(); }); },
        mal + "SegmentReceipt.claim"},
       {"composite without parameters", 0, [](pb::ProveInfo& m) { composite_of(m).verifier_parameters.reset(); },
        mal + "CompositeReceipt.verifier_parameters"},
       {"assumption claim given as a value", 0,
        [](pb::ProveInfo& m) {
-         std::get<2>(composite_of(m).assumption_receipts[1].kind).claim->kind.emplace<1>();
+         edit_element(composite_of(m).assumption_receipts, 1,
+                      [](pb::InnerReceipt& a) { std::get<2>(a.kind).claim->kind.emplace<1>(); });
        },
        mal + "MaybePruned<Unknown>.value"},
       {"assumption claim without member", 0,
-       [](pb::ProveInfo& m) { std::get<3>(composite_of(m).assumption_receipts[3].kind).claim->kind = {}; },
+       [](pb::ProveInfo& m) {
+         edit_element(composite_of(m).assumption_receipts, 3, [](pb::InnerReceipt& a) { std::get<3>(a.kind).claim->kind = {}; });
+       },
        mal + "MaybePruned<Unknown>.kind"},
       {"composite work receipt", 2,
        [](pb::ProveInfo& m) { m.work_receipt.emplace().kind.emplace<1>(); },
@@ -180,7 +192,7 @@ TEST(PbConvert, SealsAndVersionsAreReadLeniently) {
   EXPECT_EQ(r->receipt.inner.succinct_if()->seal.size(), 2u);
 
   pb::ProveInfo c = valid_prove_info(0);
-  composite_of(c).segments[0].version.reset();
+  edit_element(composite_of(c).segments, 0, [](pb::SegmentReceipt& s) { s.version.reset(); });
   EXPECT_TRUE(prove_info_from_pb(std::move(c)).ok());
 }
 

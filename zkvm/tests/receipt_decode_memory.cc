@@ -2,7 +2,8 @@
 // counting every allocation of this test executable (operator new is replaced here, which is
 // why these cases have an executable of their own). Receipts from outside, however they are
 // crafted (many tiny assumption receipts, counts that promise more than the input holds,
-// nesting), decode within a small multiple of their size.
+// nesting), decode within a small multiple of their size; so do the protobuf frames of a
+// server, however many tiny or empty elements their repeated fields hold.
 #include <malloc.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 
 #include "zkvm/codec/receipt_bytes.h"
 #include "zkvm/codec/receipt_words.h"
+#include "zkvm/host/protos/receipt_convert.h"
 
 namespace {
 
@@ -154,6 +156,83 @@ TEST(ReceiptDecodeMemory, ManySmallReceiptsStayWithinASmallMultiple) {
     SCOPED_TRACE(c.name);
     expect_bounded(encode(c.receipt), true);
   }
+}
+
+// A protobuf field: its key (length-delimited), the body's length and the body.
+std::vector<uint8_t> pb_field(uint32_t number, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> out;
+  pb::VecSink s{out};
+  pb::put_key(s, number, pb::WireType::LengthDelimited);
+  s.varint(body.size());
+  s.raw(body.data(), body.size());
+  return out;
+}
+std::vector<uint8_t> repeated(size_t n, const std::vector<uint8_t>& element) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < n; ++i) out.insert(out.end(), element.begin(), element.end());
+  return out;
+}
+// ProveInfo { receipt { version {}, inner { <kind>: body } } }
+std::vector<uint8_t> prove_info_around(uint32_t kind, const std::vector<uint8_t>& body) {
+  std::vector<uint8_t> receipt = pb_field(1, {});
+  const std::vector<uint8_t> inner = pb_field(2, pb_field(kind, body));
+  receipt.insert(receipt.end(), inner.begin(), inner.end());
+  return pb_field(1, receipt);
+}
+
+// A server's ProveInfo whose repeated message fields hold many tiny or empty elements (an
+// empty InnerReceipt is the 2 bytes 12 00) is decoded and converted by the client within a
+// small multiple of its size, and fails on its first bad element as before.
+TEST(ReceiptDecodeMemory, ProtobufRepeatedMessagesCostTheirBytes) {
+  constexpr size_t kCount = 500000;
+  const std::vector<uint8_t> empty_assumption = {0x12, 0x00};
+  std::vector<uint8_t> nested = repeated(kCount, empty_assumption);
+  for (int depth = 0; depth < 40; ++depth) nested = pb_field(2, pb_field(1, nested));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> frame;
+    std::string error;
+  } cases[] = {
+      {"empty assumption receipts", prove_info_around(1, repeated(kCount, empty_assumption)),
+       "Malformed error: InnerReceipt.kind"},
+      {"empty segments", prove_info_around(1, repeated(kCount, {0x0A, 0x00})), "Malformed error: SegmentReceipt.claim"},
+      {"segments of an index only", prove_info_around(1, repeated(kCount, {0x0A, 0x02, 0x18, 0x01})),
+       "Malformed error: SegmentReceipt.claim"},
+      {"empty inclusion proof digests", prove_info_around(2, pb_field(5, repeated(kCount, {0x12, 0x00}))),
+       "Malformed error: SuccinctReceipt.version"},
+      {"empty assumption receipts 40 composites deep", prove_info_around(1, nested),
+       "Malformed error: InnerReceipt.kind"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const size_t peak = peak_during([&] {
+      auto message = pb::decode<pb::ProveInfo>(c.frame);
+      if (!message) return;
+      auto info = prove_info_from_pb(std::move(*message));
+      if (!info) error = info.error().to_string();
+    });
+    EXPECT_EQ(error, c.error);
+    EXPECT_LE(double(peak), kMaxRatio * double(c.frame.size())) << peak << " bytes for " << c.frame.size();
+  }
+
+  // A claim's assumptions payload, decoded as a message of its own: 0A 00 per empty entry.
+  const std::vector<uint8_t> assumptions = repeated(kCount, {0x0A, 0x00});
+  bool decoded = false;
+  const size_t peak = peak_during([&] { decoded = pb::decode<pb::Assumptions>(assumptions).ok(); });
+  EXPECT_TRUE(decoded);
+  EXPECT_LE(double(peak), kMaxRatio * double(assumptions.size())) << peak << " bytes for " << assumptions.size();
+
+  // Well-formed fake assumption receipts decode within the bound too, and come back whole.
+  const Receipt fakes = composite_of(20000, fake());
+  const std::vector<uint8_t> frame = pb::encode(prove_info_to_pb(ProveInfo{fakes, std::nullopt, SessionStats{}}));
+  std::optional<pb::DecodeResult<pb::ProveInfo>> message;
+  const size_t valid_peak = peak_during([&] { message = pb::decode_message<pb::ProveInfo>(frame); });
+  EXPECT_LE(double(valid_peak), kMaxRatio * double(frame.size())) << valid_peak << " bytes for " << frame.size();
+  ASSERT_TRUE(message->ok());
+  auto back = prove_info_from_pb(std::move(**message));
+  ASSERT_TRUE(back.ok()) << back.error().to_string();
+  EXPECT_EQ(back->receipt, fakes);
 }
 
 // A count that promises more elements than the input can hold reserves nothing for them, also

@@ -64,7 +64,7 @@ Result<MaybePruned<Assumption>> assumption_part_from_pb(pb::MaybePruned m) {
 
 Result<Assumptions> assumptions_from_pb(pb::Assumptions m) {
   Assumptions out;
-  for (pb::MaybePruned& entry : m.inner) {
+  for (pb::MaybePruned entry : m.inner) {
     ORNIX_ASSIGN_OR_RETURN(auto a, assumption_part_from_pb(std::move(entry)));
     out.entries.push_back(std::move(a));
   }

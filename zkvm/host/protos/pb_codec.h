@@ -8,6 +8,7 @@
 //   std::optional<Message>                optional message, written whenever present
 //   std::vector<uint32_t>                 packed repeated, left out when empty
 //   std::vector<std::string|Message>      repeated, one field per element
+//   Repeated<Message>                     the same, elements kept encoded (pb_repeated.h)
 //   StringMap                             map<string, string>, one entry message per pair
 //   Oneof                                 std::variant<std::monostate, ...>: the present
 //                                         member is always written, also when zero or empty
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,6 +60,8 @@ Oneof(const char*, V M::*, const uint32_t (&)[N]) -> Oneof<M, V, N>;
 
 template <typename T>
 concept Message = requires { T::kName; T::fields(); };
+template <typename T>
+concept RepeatedMessage = requires { T::kRepeatedMessage; };
 
 template <typename T>
 struct is_oneof_variant : std::false_type {};
@@ -174,6 +178,11 @@ void put_field(S& s, uint32_t number, const T& v) {
       put_field(s, 1, key);
       put_field(s, 2, value);
     }
+  } else if constexpr (RepeatedMessage<T>) {
+    v.for_each_encoded([&](const uint8_t* element, size_t len) {
+      put_key(s, number, WireType::LengthDelimited);
+      s.raw(element, len);
+    });
   } else if constexpr (requires { typename T::value_type; v.has_value(); }) {
     if (v.has_value()) put_present(s, number, *v);
   } else if constexpr (requires { typename T::value_type; v.begin(); }) {
@@ -228,6 +237,9 @@ void encode_append(std::vector<uint8_t>& out, const M& m) {
 struct Cursor {
   const uint8_t* p;
   const uint8_t* end;
+  // Set for the bytes of an element that a Repeated holds, checked when they came in: the
+  // repeated fields inside it are then views of that buffer, neither decoded nor copied.
+  const std::shared_ptr<Bytes>* checked = nullptr;
 };
 
 DecodeResult<uint64_t> read_varint(Cursor& in);
@@ -282,7 +294,13 @@ struct MapEntry {
 
 template <typename T>
 DecodeStatus read_field(Cursor& in, WireType wt, T& v, uint32_t budget) {
-  if constexpr (std::is_same_v<T, std::vector<uint32_t>>) {
+  if constexpr (RepeatedMessage<T>) {
+    // Decoded whole, so that a fault is found here with its path, then kept as its encoding.
+    typename T::value_type e{};
+    ORNIX_TRY(read_value(in, wt, e, budget));
+    v.push_back(e);
+    return {};
+  } else if constexpr (std::is_same_v<T, std::vector<uint32_t>>) {
     if (wt == WireType::Varint) {
       ORNIX_ASSIGN_OR_RETURN(uint64_t x, read_varint(in));
       v.push_back(static_cast<uint32_t>(x));
@@ -323,6 +341,15 @@ DecodeStatus read_descriptor(Cursor& in, uint32_t number, WireType wt, M& m, con
                              uint32_t budget, bool& handled) {
   if (handled || number != f.number) return {};
   handled = true;
+  if constexpr (RepeatedMessage<T>) {
+    if (in.checked) {
+      const uint8_t* key = in.p - varint_len((uint64_t(number) << 3) | uint32_t(wt));
+      ORNIX_ASSIGN_OR_RETURN(size_t len, read_length(in));
+      in.p += len;
+      (m.*(f.member)).view_next(*in.checked, key, in.p);
+      return {};
+    }
+  }
   DecodeStatus st = read_field(in, wt, m.*(f.member), budget);
   if (!st) return std::move(st.error().push(M::kName, f.name));
   return {};

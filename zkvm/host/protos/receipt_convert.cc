@@ -143,7 +143,7 @@ pb::InnerReceipt inner_to_pb(const InnerReceipt<C>& r) {
 
 Result<MerkleProof> merkle_proof_from_pb(pb::MerkleProof m) {
   MerkleProof p{m.index, {}};
-  for (pb::Digest& d : m.digests) {
+  for (pb::Digest d : m.digests) {
     ORNIX_ASSIGN_OR_RETURN(Digest digest, digest_from_pb(std::move(d)));
     p.digests.push_back(digest);
   }
@@ -160,11 +160,11 @@ Result<SegmentReceipt> segment_receipt_from_pb(pb::SegmentReceipt m) {
 
 Result<CompositeReceipt> composite_receipt_from_pb(pb::CompositeReceipt m) {
   CompositeReceipt c;
-  for (pb::SegmentReceipt& s : m.segments) {
+  for (pb::SegmentReceipt s : m.segments) {
     ORNIX_ASSIGN_OR_RETURN(auto segment, segment_receipt_from_pb(std::move(s)));
     c.segments.push_back(std::move(segment));
   }
-  for (pb::InnerReceipt& a : m.assumption_receipts) {
+  for (pb::InnerReceipt a : m.assumption_receipts) {
     ORNIX_ASSIGN_OR_RETURN(auto inner, inner_assumption_receipt_from_pb(std::move(a)));
     c.assumption_receipts.push_back(std::move(inner));
   }

@@ -1,5 +1,7 @@
 // The receipt messages: receipts, claims, digests, exit codes and proving results as they
-// travel between the client and the server. Field numbers are those of messages.proto.
+// travel between the client and the server. Field numbers are those of messages.proto. Their
+// repeated message fields, which a server's frame may fill with any number of tiny elements,
+// keep their elements encoded (pb_repeated.h).
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "zkvm/host/protos/pb_codec.h"
+#include "zkvm/host/protos/pb_repeated.h"
 
 namespace ornix::pb {
 
@@ -74,7 +77,7 @@ struct BytesValue {
 };
 
 struct Assumptions {
-  std::vector<MaybePruned> inner;
+  Repeated<MaybePruned> inner;
   static constexpr const char* kName = "Assumptions";
   static constexpr auto fields() { return std::tuple{Field{1, "inner", &Assumptions::inner}}; }
   bool operator==(const Assumptions&) const = default;
@@ -135,7 +138,7 @@ struct WorkClaim {
 
 struct MerkleProof {
   uint32_t index = 0;
-  std::vector<Digest> digests;
+  Repeated<Digest> digests;
   static constexpr const char* kName = "MerkleProof";
   static constexpr auto fields() {
     return std::tuple{Field{1, "index", &MerkleProof::index}, Field{2, "digests", &MerkleProof::digests}};
@@ -203,8 +206,8 @@ struct FakeReceipt {
 struct InnerReceipt;
 
 struct CompositeReceipt {
-  std::vector<SegmentReceipt> segments;
-  std::vector<InnerReceipt> assumption_receipts;
+  Repeated<SegmentReceipt> segments;
+  Repeated<InnerReceipt> assumption_receipts;
   std::optional<Digest> verifier_parameters;
   static constexpr const char* kName = "CompositeReceipt";
   static constexpr auto fields();
