@@ -10,6 +10,7 @@
 #include <optional>
 #include <random>
 
+#include "common/temp_dir_registry.h"
 #include "common/unnamed_file.h"
 
 namespace ornix {
@@ -32,11 +33,16 @@ std::string dir_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The path that the write replaces, after following symbolic links, and the mode of the file
-// found there (none when nothing is there yet).
+// The path that the write replaces, after following symbolic links, and the mode, owner and
+// group of the file found there (none when nothing is there yet).
+struct Existing {
+  mode_t mode;
+  uid_t uid;
+  gid_t gid;
+};
 struct Target {
   std::string path;
-  std::optional<mode_t> mode;
+  std::optional<Existing> existing;
 };
 
 Result<Target> resolve_target(std::string path) {
@@ -47,7 +53,7 @@ Result<Target> resolve_target(std::string path) {
       if (errno == ENOENT) return Target{std::move(path), std::nullopt};
       return os_error(errno);
     }
-    if (!S_ISLNK(st.st_mode)) return Target{std::move(path), st.st_mode};
+    if (!S_ISLNK(st.st_mode)) return Target{std::move(path), Existing{st.st_mode, st.st_uid, st.st_gid}};
     if (links == kMaxLinks) return os_error(ELOOP);
     std::string link(static_cast<size_t>(st.st_size) + 1, '\0');
     const ssize_t n = ::readlink(path.c_str(), link.data(), link.size());
@@ -80,9 +86,24 @@ std::string temporary_name_in(const std::string& dir) {
   return dir + name;
 }
 
-// The new content on `fd`: the replaced file's permission bits, every byte, flushed to disk.
+// The replaced file's owner and group on the new file `fd`, so that whoever could read the old
+// one can read the new; where they cannot be given, the write fails and the old file stays.
+Status keep_owner(int fd, const Existing& old) {
+  struct stat st{};
+  if (::fstat(fd, &st) != 0) return os_error(errno);
+  if (st.st_uid == old.uid && st.st_gid == old.gid) return {};
+  if (::fchown(fd, old.uid, old.gid) == 0) return {};
+  return Error("cannot give the new file the owner and group of the file it replaces: " +
+               std::string(std::strerror(errno)));
+}
+
+// The new content on `fd`: the replaced file's owner, group and permission bits, every byte,
+// flushed to disk.
 Status write_contents(int fd, const Target& target, std::span<const uint8_t> bytes) {
-  if (target.mode && ::fchmod(fd, *target.mode & 0777) != 0) return os_error(errno);
+  if (target.existing) {
+    ORNIX_TRY(keep_owner(fd, *target.existing));
+    if (::fchmod(fd, target.existing->mode & 0777) != 0) return os_error(errno);
+  }
   ORNIX_TRY(write_all(fd, bytes));
   if (::fsync(fd) != 0) return os_error(errno);
   return {};
@@ -118,7 +139,9 @@ std::optional<Status> write_unnamed_then_rename(const Target& target, std::span<
   return close_and_rename(file, tmp, target);
 }
 
-// The same through a named temporary file, for file systems without unnamed files.
+// The same through a named temporary file, for file systems without unnamed files. The file
+// is registered for removal while it exists under its temporary name, so that a process ended
+// by a signal or exit() meanwhile leaves nothing beside the target.
 Status write_temporary_then_rename(const Target& target, std::span<const uint8_t> bytes) {
   std::string tmp;
   Fd file;
@@ -127,6 +150,7 @@ Status write_temporary_then_rename(const Target& target, std::span<const uint8_t
     file.fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (file.fd < 0 && (errno != EEXIST || attempt == 16)) return os_error(errno);
   }
+  const TempFileRegistration registration(tmp);
   if (Status st = write_contents(file.fd, target, bytes); !st.ok()) {
     ::unlink(tmp.c_str());
     return st;
@@ -140,8 +164,8 @@ Status write_file_replacing(const std::string& path, std::span<const uint8_t> by
   if (path.empty()) return os_error(ENOENT);
   if (path.back() == '/') return os_error(EISDIR);
   ORNIX_ASSIGN_OR_RETURN(const Target target, resolve_target(path));
-  if (target.mode && S_ISDIR(*target.mode)) return os_error(EISDIR);
-  if (target.mode && !S_ISREG(*target.mode)) return Error("the target exists and is not a regular file");
+  if (target.existing && S_ISDIR(target.existing->mode)) return os_error(EISDIR);
+  if (target.existing && !S_ISREG(target.existing->mode)) return Error("the target exists and is not a regular file");
   if (std::optional<Status> written = write_unnamed_then_rename(target, bytes)) return std::move(*written);
   return write_temporary_then_rename(target, bytes);
 }

@@ -25,6 +25,7 @@ enum SlotState : int { kFree, kClaimed, kLive };
 struct Slot {
   std::atomic<int> state{kFree};
   pid_t owner = 0;
+  bool is_file = false;
   char path[kPathBytes] = {};
 };
 
@@ -93,34 +94,45 @@ void install_process_hooks() {
   std::atexit(remove_at_exit);
 }
 
-}  // namespace
-
-TempDirRegistration::TempDirRegistration(const std::string& path) {
+// The slot that now holds `path`, or -1 (too long a path, or a full table).
+int claim_slot(const std::string& path, bool is_file) {
   static const bool hooks_installed = (install_process_hooks(), true);
   (void)hooks_installed;
   std::error_code ec;
   const std::string absolute = std::filesystem::absolute(path, ec).string();
-  if (ec || absolute.size() >= kPathBytes) return;
+  if (ec || absolute.size() >= kPathBytes) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
     g_slots[i].owner = ::getpid();
+    g_slots[i].is_file = is_file;
     std::memcpy(g_slots[i].path, absolute.c_str(), absolute.size() + 1);
     g_slots[i].state.store(kLive, std::memory_order_release);
-    slot_ = i;
-    return;
+    return i;
   }
+  return -1;
 }
 
-TempDirRegistration::~TempDirRegistration() {
-  if (slot_ >= 0) g_slots[slot_].state.store(kFree, std::memory_order_release);
+void release_slot(int slot) {
+  if (slot >= 0) g_slots[slot].state.store(kFree, std::memory_order_release);
 }
+
+}  // namespace
+
+TempDirRegistration::TempDirRegistration(const std::string& path) : slot_(claim_slot(path, false)) {}
+TempDirRegistration::~TempDirRegistration() { release_slot(slot_); }
+
+TempFileRegistration::TempFileRegistration(const std::string& path) : slot_(claim_slot(path, true)) {}
+TempFileRegistration::~TempFileRegistration() { release_slot(slot_); }
 
 void remove_registered_temp_dirs() noexcept {
   const pid_t self = ::getpid();
   for (Slot& slot : g_slots) {
     if (slot.state.load(std::memory_order_acquire) != kLive || slot.owner != self) continue;
-    remove_dir_now(slot.path);
+    if (slot.is_file)
+      ::unlink(slot.path);
+    else
+      remove_dir_now(slot.path);
   }
 }
 

@@ -1,7 +1,7 @@
-// Temporary directories that must not outlive their process. Their owner removes them as
-// usual; the registry removes those still registered when the process ends by a way that
-// skips their owner: SIGINT, SIGTERM or SIGHUP (while they have their default action), exit(),
-// and the fatal stops that call remove_registered_temp_dirs.
+// Temporary directories and files that must not outlive their process. Their owner removes
+// them as usual; the registry removes those still registered when the process ends by a way
+// that skips their owner: SIGINT, SIGTERM or SIGHUP (while they have their default action),
+// exit(), and the fatal stops that call remove_registered_temp_dirs.
 #pragma once
 
 #include <string>
@@ -22,8 +22,21 @@ class TempDirRegistration {
   int slot_ = -1;
 };
 
+// The same for a temporary file, e.g. one written beside its target before it is renamed over
+// it: removed alone. Its owner ends the registration once the file is renamed or removed.
+class TempFileRegistration {
+ public:
+  explicit TempFileRegistration(const std::string& path);
+  ~TempFileRegistration();
+  TempFileRegistration(const TempFileRegistration&) = delete;
+  TempFileRegistration& operator=(const TempFileRegistration&) = delete;
+
+ private:
+  int slot_ = -1;
+};
+
 // Removes every directory that this process has registered, with the entries in it (files,
-// and directories that are empty). Async-signal-safe, so that signal handlers and fatal stops
+// and directories that are empty), and every file it has registered. Async-signal-safe, so that signal handlers and fatal stops
 // can call it; a forked child never removes its parent's directories.
 void remove_registered_temp_dirs() noexcept;
 

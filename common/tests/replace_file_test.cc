@@ -1,6 +1,7 @@
 #include "common/replace_file.h"
 
 #include <gtest/gtest.h>
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -202,28 +204,98 @@ TEST_F(ReplaceFile, DeviceNodeIsRefused) {
 
 using ReplaceFileDeathTest = ReplaceFile;
 
-// A writer killed in the middle of its write (here by the file-size limit's SIGXFSZ) leaves
-// the target as it was and no temporary file beside it.
-TEST_F(ReplaceFileDeathTest, WriterKilledWhileWritingLeavesNoTemporary) {
-  for (const bool existing : {false, true}) {
-    SCOPED_TRACE(existing ? "existing target" : "new target");
-    const std::string dir = dir_ + (existing ? "/existing" : "/new");
+// A writer ended in the middle of its write leaves the target as it was and no temporary file
+// beside it: killed by the file-size limit's SIGXFSZ, or ended by SIGTERM (raised when the
+// limit is hit), with an unnamed temporary or, where the file system has none, a named one.
+TEST_F(ReplaceFileDeathTest, WriterEndedWhileWritingLeavesNoTemporary) {
+  const struct {
+    const char* name;
+    bool named;  // unnamed files refused
+    int signal;
+  } cases[] = {
+      {"unnamed, SIGXFSZ", false, SIGXFSZ},
+      {"unnamed, SIGTERM", false, SIGTERM},
+      {"named, SIGTERM", true, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    for (const bool existing : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (existing ? ", existing target" : ", new target"));
+      const std::string dir = dir_ + "/" + std::to_string(&c - cases) + (existing ? "-existing" : "-new");
+      ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+      const std::string path = dir + "/out";
+      if (existing) write(path, "old", 0640);
+      EXPECT_EXIT(
+          {
+            if (c.named && !testing::refuse_unnamed_files()) ::_exit(2);
+            rlimit limit{};
+            ::setrlimit(RLIMIT_CORE, &limit);
+            limit.rlim_cur = limit.rlim_max = 4096;
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            ::signal(SIGTERM, SIG_DFL);
+            if (c.signal == SIGTERM)
+              ::signal(SIGXFSZ, [](int) { ::raise(SIGTERM); });
+            else
+              ::signal(SIGXFSZ, SIG_DFL);
+            (void)write_file_replacing(path, Bytes(1 << 20, 5));
+            ::_exit(0);
+          },
+          ::testing::KilledBySignal(c.signal), "");
+      EXPECT_EQ(entries(dir), existing ? std::vector<std::string>{"out"} : std::vector<std::string>{});
+      if (existing) { EXPECT_EQ(read(path), (Bytes{'o', 'l', 'd'})); }
+    }
+  }
+}
+
+// A replaced file keeps its owner and group, so that whoever could read it still can; a writer
+// who may not give them to the new file fails and leaves the old one. Files are given to
+// nobody (65534), so this needs root; each write runs in a child, as root or as nobody.
+TEST_F(ReplaceFileDeathTest, ReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
+  constexpr uid_t kNobody = 65534;
+  const std::string refused = "cannot give the new file the owner and group of the file it replaces: " +
+                              std::string(std::strerror(EPERM));
+  const struct {
+    const char* name;
+    uid_t uid;
+    gid_t gid;
+    mode_t mode;
+    bool as_nobody;
+    bool named;  // unnamed files refused
+    std::string error;  // empty: the write succeeds
+  } cases[] = {
+      {"root over nobody's file", kNobody, kNobody, 0640, false, false, ""},
+      {"root over nobody's file, named", kNobody, kNobody, 0640, false, true, ""},
+      {"root over a file of group nobody", 0, kNobody, 0640, false, false, ""},
+      {"nobody over its own file", kNobody, kNobody, 0644, true, false, ""},
+      {"nobody over root's writable file", 0, 0, 0666, true, false, refused},
+      {"nobody over root's writable file, named", 0, 0, 0666, true, true, refused},
+  };
+  ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = dir_ + "/" + std::to_string(&c - cases);
     ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
     const std::string path = dir + "/out";
-    if (existing) write(path, "old", 0640);
+    write(path, "old", c.mode);
+    ASSERT_EQ(::chown(path.c_str(), c.uid, c.gid), 0);
     EXPECT_EXIT(
         {
-          rlimit limit{};
-          ::setrlimit(RLIMIT_CORE, &limit);
-          limit.rlim_cur = limit.rlim_max = 4096;
-          ::setrlimit(RLIMIT_FSIZE, &limit);
-          ::signal(SIGXFSZ, SIG_DFL);
-          (void)write_file_replacing(path, Bytes(1 << 20, 5));
-          ::_exit(0);
+          if (c.named && !testing::refuse_unnamed_files()) ::_exit(2);
+          if (c.as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+            ::_exit(3);
+          const Status st = write_file_replacing(path, Bytes{1, 2});
+          if (!st.ok()) std::fprintf(stderr, "%s\n", st.error().message().c_str());
+          ::_exit(st.ok() ? 0 : 1);
         },
-        ::testing::KilledBySignal(SIGXFSZ), "");
-    EXPECT_EQ(entries(dir), existing ? std::vector<std::string>{"out"} : std::vector<std::string>{});
-    if (existing) { EXPECT_EQ(read(path), (Bytes{'o', 'l', 'd'})); }
+        ::testing::ExitedWithCode(c.error.empty() ? 0 : 1), c.error);
+    struct stat st{};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, c.mode);
+    EXPECT_EQ(read(path), (c.error.empty() ? Bytes{1, 2} : Bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"out"});
   }
 }
 
