@@ -11,7 +11,7 @@ void fatal(std::string_view message) {
   std::fflush(stdout);
   std::fprintf(stderr, "fatal: %.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(stderr);
-  remove_registered_temp_dirs();  // _Exit skips their owners
+  clean_up_at_process_end();  // _Exit skips their owners
   std::_Exit(101);
 }
 

@@ -22,10 +22,13 @@ constexpr size_t kPathBytes = 1024;
 
 enum SlotState : int { kFree, kClaimed, kLive };
 
+enum class SlotKind { kDir, kFile, kGroup };
+
 struct Slot {
   std::atomic<int> state{kFree};
   pid_t owner = 0;
-  bool is_file = false;
+  SlotKind kind = SlotKind::kDir;
+  pid_t group = 0;  // kGroup
   char path[kPathBytes] = {};
 };
 
@@ -70,14 +73,14 @@ void remove_dir_now(const char* path) {
 
 void on_terminating_signal(int sig) {
   const int saved = errno;
-  remove_registered_temp_dirs();
+  clean_up_at_process_end();
   // The handler was installed with SA_RESETHAND: the signal, raised again, takes its default
   // action once the handler returns.
   ::raise(sig);
   errno = saved;
 }
 
-void remove_at_exit() { remove_registered_temp_dirs(); }
+void clean_up_at_exit() { clean_up_at_process_end(); }
 
 void install_process_hooks() {
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
@@ -91,21 +94,26 @@ void install_process_hooks() {
     sa.sa_flags = SA_RESETHAND;
     ::sigaction(sig, &sa, nullptr);
   }
-  std::atexit(remove_at_exit);
+  std::atexit(clean_up_at_exit);
 }
 
-// The slot that now holds `path`, or -1 (too long a path, or a full table).
-int claim_slot(const std::string& path, bool is_file) {
+// The slot that now holds `path` (a directory or a file) or `group`, or -1 (too long a path,
+// or a full table).
+int claim_slot(SlotKind kind, const std::string& path, pid_t group = 0) {
   static const bool hooks_installed = (install_process_hooks(), true);
   (void)hooks_installed;
-  std::error_code ec;
-  const std::string absolute = std::filesystem::absolute(path, ec).string();
-  if (ec || absolute.size() >= kPathBytes) return -1;
+  std::string absolute;
+  if (kind != SlotKind::kGroup) {
+    std::error_code ec;
+    absolute = std::filesystem::absolute(path, ec).string();
+    if (ec || absolute.size() >= kPathBytes) return -1;
+  }
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
     g_slots[i].owner = ::getpid();
-    g_slots[i].is_file = is_file;
+    g_slots[i].kind = kind;
+    g_slots[i].group = group;
     std::memcpy(g_slots[i].path, absolute.c_str(), absolute.size() + 1);
     g_slots[i].state.store(kLive, std::memory_order_release);
     return i;
@@ -119,20 +127,37 @@ void release_slot(int slot) {
 
 }  // namespace
 
-TempDirRegistration::TempDirRegistration(const std::string& path) : slot_(claim_slot(path, false)) {}
+TempDirRegistration::TempDirRegistration(const std::string& path) : slot_(claim_slot(SlotKind::kDir, path)) {}
 TempDirRegistration::~TempDirRegistration() { release_slot(slot_); }
 
-TempFileRegistration::TempFileRegistration(const std::string& path) : slot_(claim_slot(path, true)) {}
+TempFileRegistration::TempFileRegistration(const std::string& path) : slot_(claim_slot(SlotKind::kFile, path)) {}
 TempFileRegistration::~TempFileRegistration() { release_slot(slot_); }
 
-void remove_registered_temp_dirs() noexcept {
+ProcessGroupRegistration::ProcessGroupRegistration(pid_t group) : slot_(claim_slot(SlotKind::kGroup, {}, group)) {}
+ProcessGroupRegistration& ProcessGroupRegistration::operator=(ProcessGroupRegistration&& other) noexcept {
+  if (this != &other) {
+    release_slot(slot_);
+    slot_ = std::exchange(other.slot_, -1);
+  }
+  return *this;
+}
+ProcessGroupRegistration::~ProcessGroupRegistration() { release_slot(slot_); }
+
+void clean_up_at_process_end() noexcept {
   const pid_t self = ::getpid();
   for (Slot& slot : g_slots) {
     if (slot.state.load(std::memory_order_acquire) != kLive || slot.owner != self) continue;
-    if (slot.is_file)
-      ::unlink(slot.path);
-    else
-      remove_dir_now(slot.path);
+    switch (slot.kind) {
+      case SlotKind::kDir:
+        remove_dir_now(slot.path);
+        break;
+      case SlotKind::kFile:
+        ::unlink(slot.path);
+        break;
+      case SlotKind::kGroup:
+        if (slot.group > 0) ::kill(-slot.group, SIGTERM);
+        break;
+    }
   }
 }
 

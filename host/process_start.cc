@@ -40,7 +40,7 @@ void on_fault(int sig, siginfo_t* info, void*) {
   const uintptr_t addr = reinterpret_cast<uintptr_t>(info->si_addr);
   if (g_stack_low != 0 && addr < g_stack_low + 4096 && addr + g_guard_bytes >= g_stack_low) {
     write_stderr("\nfatal: thread 'main' has overflowed its stack\n");
-    remove_registered_temp_dirs();
+    clean_up_at_process_end();
     ::_exit(101);
   }
   // Not an overflow: let the default action (a core dump) happen on return.
@@ -52,7 +52,7 @@ void on_fault(int sig, siginfo_t* info, void*) {
 
 void on_out_of_memory() {
   write_stderr("out of memory: a memory allocation failed\n");
-  remove_registered_temp_dirs();
+  clean_up_at_process_end();
   ::_exit(1);
 }
 

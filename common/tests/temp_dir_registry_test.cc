@@ -83,12 +83,12 @@ TEST_F(TempDirRegistryDeathTest, WhatIsNotTheProcesssToRemoveStays) {
   { const TempDirRegistration ended(released); }
   EXPECT_EXIT(
       {
-        remove_registered_temp_dirs();
+        clean_up_at_process_end();
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_TRUE(fs::exists(parents + "/0.bytes"));
-  remove_registered_temp_dirs();  // the parent's own directory does go
+  clean_up_at_process_end();  // the parent's own directory does go
   EXPECT_FALSE(fs::exists(parents));
   EXPECT_TRUE(fs::exists(released + "/0.bytes"));
 

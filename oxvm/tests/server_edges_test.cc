@@ -5,11 +5,13 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -203,6 +205,42 @@ TEST(ServerGroup, WhatAServerScriptStartedEndsWithIt) {
     ASSERT_GT(sleeper, 0) << c.name;
     EXPECT_TRUE(process_gone(sleeper)) << c.name;
     EXPECT_TRUE(no_children_left()) << c.name;
+  }
+}
+
+// A process that holds a started server and is ended before it ends the server itself (by a
+// signal with its default action, or by exit()): the server's group, with what the server
+// started, ends with it.
+TEST(ServerGroup, TheServersGroupEndsWithTheProcessThatStartedIt) {
+  const auto dir = temp_dir();
+  const std::string pid_file = dir->path() + "/sleep.pid";
+  const std::string server =
+      write_script(*dir, "server", "sleep 30 & echo $! > '" + pid_file + ".tmp'; mv '" + pid_file + ".tmp' '" + pid_file + "'\nwait");
+  const struct {
+    const char* name;
+    int signal;  // 0: exit()
+  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"exit", 0}};
+  for (const auto& c : cases) {
+    std::remove(pid_file.c_str());
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      auto child = ChildProcess::spawn(server, {});
+      if (!child) ::_exit(90);
+      for (int i = 0; i < 1000 && pid_in(pid_file) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (c.signal != 0) ::raise(c.signal);
+      std::exit(3);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder) << c.name;
+    if (c.signal != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": status " << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.name << ": status " << status;
+    }
+    const pid_t sleeper = pid_in(pid_file);
+    ASSERT_GT(sleeper, 0) << c.name;
+    EXPECT_TRUE(process_gone(sleeper)) << c.name;
   }
 }
 

@@ -80,6 +80,7 @@ ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     terminate();
     pid_ = std::exchange(other.pid_, -1);
     group_ = std::exchange(other.group_, -1);
+    group_guard_ = std::move(other.group_guard_);
   }
   return *this;
 }
@@ -158,6 +159,7 @@ void ChildProcess::terminate() {
   }
   pid_ = -1;
   group_ = -1;
+  group_guard_ = ProcessGroupRegistration();
 }
 
 Result<std::string> run_capturing_stdout(const std::string& program, const std::string& arg,

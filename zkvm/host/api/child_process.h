@@ -10,9 +10,11 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/error.h"
+#include "common/temp_dir_registry.h"
 
 namespace ornix {
 
@@ -34,7 +36,8 @@ class ChildProcess {
   // environment and working directory of this process, as the leader of a new process group.
   static Result<ChildProcess> spawn(const std::string& program, const std::vector<std::string>& args,
                                     SpawnStreams streams = {});
-  ChildProcess(ChildProcess&& other) noexcept : pid_(other.pid_), group_(other.group_) {
+  ChildProcess(ChildProcess&& other) noexcept
+      : pid_(other.pid_), group_(other.group_), group_guard_(std::move(other.group_guard_)) {
     other.pid_ = -1;
     other.group_ = -1;
   }
@@ -52,12 +55,14 @@ class ChildProcess {
   void terminate();
 
  private:
-  explicit ChildProcess(pid_t pid) : pid_(pid), group_(pid) {}
+  explicit ChildProcess(pid_t pid) : pid_(pid), group_(pid), group_guard_(pid) {}
   // Reaps the child if it has ended: its status, or nothing while it runs.
   Result<std::optional<int>> reap_if_ended();
   bool child_runs();
   pid_t pid_ = -1;    // the child, until it is reaped
   pid_t group_ = -1;  // its process group, until nothing of it is left
+  // Ends the group should this process end (a signal, exit() or a fatal stop) before it does.
+  ProcessGroupRegistration group_guard_;
 };
 
 // Runs the program with one argument, standard input on /dev/null, standard error discarded,
