@@ -17,10 +17,11 @@ enum Arith { kPortable, kAdx };
 
 bool skip_unsupported(benchmark::State& state, Arith arith) {
 #if defined(__x86_64__)
-  if (arith == kAdx && !(__builtin_cpu_supports("bmi2") && __builtin_cpu_supports("adx"))) {
+  const bool has_adx = mont256_adx::cpu_has_mulx_adx();
 #else
-  if (arith == kAdx) {
+  const bool has_adx = false;
 #endif
+  if (arith == kAdx && !has_adx) {
     state.SkipWithError("no BMI2/ADX on this processor");
     return true;
   }

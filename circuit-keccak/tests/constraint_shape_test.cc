@@ -12,6 +12,7 @@
 
 #include "circuit-keccak/prove/keccak_circuit.h"
 #include "zkp/prove/tests/step_program_figures.h"
+#include "zkp/prove/tests/step_order_replay.h"
 
 namespace ornix::circuit::keccak {
 namespace {
@@ -132,14 +133,22 @@ TEST(KeccakConstraintShape, RecordedStepProgram) {
   const ornix::testing::StepProgramFigures want{
       57203, 43712, 13491, 13490, {180, 0, 3629, 17, 11680, 12089, 16117, 1, 13435, 55}};
   EXPECT_EQ(ornix::testing::figures_of(p), want);
-  ornix::testing::expect_program_ends(p, {180, {0, 1, 11, 9, 4, 2, 5, 6, 7, 8, 23, 3, 10, 16, 32, 64}, {}, 12573, 282, 13489});
+  ornix::testing::expect_program_ends(p, {180, {0, 1, 11, 9, 4, 2, 5, 6, 7, 8, 23, 3, 10, 16, 32, 64}, {}, 12573, 304, 13489});
   std::vector<size_t> global_at;
   for (size_t i = 0; i < p.steps.size(); ++i)
     if (StepOp(p.steps[i].op) == StepOp::PushGlobal) global_at.push_back(i);
-  std::vector<size_t> want_at = {195};
-  for (size_t k = 0; k < 16; ++k) want_at.push_back(489 + 3 * k);
+  // Global 16 in the first block; then globals 0 to 15, each read where its check is made
+  // (tap, global, difference, term).
+  std::vector<size_t> want_at = {197};
+  for (size_t k = 0; k < 16; ++k) want_at.push_back(474 + 4 * k);
   EXPECT_EQ(global_at, want_at);
   EXPECT_LE(sys.degree(), kMaxConstraintDegree);
+}
+
+// The program is fixed by the constraint code alone: recording its steps with every
+// operation's operands made in the other order gives it again, step for step.
+TEST(KeccakConstraintShape, StepProgramDoesNotDependOnEvaluationOrder) {
+  ornix::testing::expect_order_independent(keccak_constraint_system().program());
 }
 
 // The tap table follows from rho: a column of the lane bits is read three rows back when its

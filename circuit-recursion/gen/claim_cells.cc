@@ -49,7 +49,9 @@ DigestCells tagged_struct(Recorder& r, std::string_view tag, std::span<const Dig
 }
 
 RecVal word_halves(Recorder& r, const RecVal& v) {
-  const RecVal lo = r.of(r.builder().bit_and_elem(r.cell(v), r.cell(r.konst(FpExt(Fp(0xFFFF))))));
+  const Cell cv = r.cell(v);
+  const Cell mask = r.cell(r.konst(FpExt(Fp(0xFFFF))));
+  const RecVal lo = r.of(r.builder().bit_and_elem(cv, mask));
   const RecVal hi = r.mul(r.sub(v, lo), r.konst(FpExt(Fp(1u << 16).inv())));
   return r.add(lo, r.mul(hi, x_unit(r)));
 }

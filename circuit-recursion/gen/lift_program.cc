@@ -42,7 +42,9 @@ Result<RecursionProgram> lift_program(size_t po2, bool work) {
   halves(kPreRoot, one);
   zero_pc();
   halves(kPostRoot, keep_post);
-  const RecVal sys = r.add(r.mul(term, halt), r.mul(r.sub(one, term), r.konst(FpExt(Fp(2)))));
+  const RecVal halted = r.mul(term, halt);
+  const RecVal split = r.mul(r.sub(one, term), r.konst(FpExt(Fp(2))));
+  const RecVal sys = r.add(halted, split);
   const RecVal user = r.mul(term, g[kUserExit]);
   words.push_back(sys);
   words.push_back(user);

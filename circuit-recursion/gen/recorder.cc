@@ -85,7 +85,9 @@ void Recorder::eq(Val a, Val b) {
     if (a.value != b.value) fatal("recursion program: two different constants asserted equal");
     return;
   }
-  b_.eq(cell(a), cell(b));
+  const Cell ca = cell(a);
+  const Cell cb = cell(b);
+  b_.eq(ca, cb);
 }
 
 void Recorder::eq_digest(const Dig& a, const Dig& b) {
@@ -194,7 +196,9 @@ std::vector<Recorder::Val> Recorder::canonical_bits(Val e) {
   // The bits are those of the element itself, not of element + p: their integer must be
   // below p = 15 * 2^27 + 1, so when bits 27 to 30 are all set the bits below are all clear.
   eq(sum, e);
-  const Val top = mul(mul(bit[27], bit[28]), mul(bit[29], bit[30]));
+  const Val top_low = mul(bit[27], bit[28]);
+  const Val top_high = mul(bit[29], bit[30]);
+  const Val top = mul(top_low, top_high);
   eq(mul(top, low), konst(FpExt()));
   return bit;
 }

@@ -334,7 +334,9 @@ SealFacts<B> check_seal(B& b, const CircuitDef& def, size_t po2) {
       for (size_t i = begin; i < end; ++i) den = b.mul(den, b.sub(x, z_backs[i]));
       v = b.add(v, b.mul(num, b.inv(den)));
     }
-    v = b.add(v, b.mul(b.sub(sums[taps.combo_count], combo_coeffs[taps.combo_back_total]), b.inv(b.sub(x, z4))));
+    const Val check_num = b.sub(sums[taps.combo_count], combo_coeffs[taps.combo_back_total]);
+    const Val check_den_inv = b.inv(b.sub(x, z4));
+    v = b.add(v, b.mul(check_num, check_den_inv));
 
     // FRI folds: the row at pos mod domain, the slot from the bits above.
     std::span<const Val> pos(bits);

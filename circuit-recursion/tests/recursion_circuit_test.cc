@@ -12,6 +12,7 @@
 #include "circuit-recursion/circuit/recursion_system.h"
 #include "zkp/prove/constraint_analysis.h"
 #include "zkp/prove/tests/step_program_figures.h"
+#include "zkp/prove/tests/step_order_replay.h"
 
 namespace ornix::recursion {
 namespace {
@@ -141,6 +142,12 @@ TEST(RecursionCircuitTest, StepProgramFigures) {
     mix.insert(globals[k].second);
   }
   EXPECT_EQ(mix.size(), 20u);
+}
+
+// The program is fixed by the constraint code alone: recording its steps with every
+// operation's operands made in the other order gives it again, step for step.
+TEST(RecursionCircuitTest, StepProgramDoesNotDependOnEvaluationOrder) {
+  ornix::testing::expect_order_independent(recursion_system().program());
 }
 
 }  // namespace

@@ -221,13 +221,15 @@ TEST(BigIntBibc, LoadsAndStores) {
   // Const over (5, 1) is 2^64 + 5.
   {
     ProgramBuilder p;
-    EXPECT_EQ(stored_block(p, p.konst({5, 1})), (std::array<uint32_t, 4>{5, 0, 1, 0}));
+    const uint32_t v = p.konst({5, 1});
+    EXPECT_EQ(stored_block(p, v), (std::array<uint32_t, 4>{5, 0, 1, 0}));
   }
   // 2^32 with byte_count 4 still takes one whole block.
   {
     ProgramBuilder p;
     p.types = {4};
-    EXPECT_EQ(stored_block(p, p.konst({1ull << 32})), (std::array<uint32_t, 4>{0, 1, 0, 0}));
+    const uint32_t v = p.konst({1ull << 32});
+    EXPECT_EQ(stored_block(p, v), (std::array<uint32_t, 4>{0, 1, 0, 0}));
   }
   // A negative value stores its magnitude; a later op (or the store itself) stores zero.
   {

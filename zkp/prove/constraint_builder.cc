@@ -1,5 +1,7 @@
 #include "zkp/prove/constraint_builder.h"
 
+#include <utility>
+
 namespace ornix {
 
 namespace {
@@ -7,104 +9,123 @@ namespace {
 bool is_constant(StepOp op) { return op == StepOp::PushConst || op == StepOp::PushConstExt; }
 bool is_fp(StepOp op) { return static_cast<uint32_t>(op) <= static_cast<uint32_t>(StepOp::Mul); }
 
+// An entry of the recording: a value (fp) or a chain (mix), by its number as recorded.
+struct Entry {
+  bool mix;
+  uint64_t idx;
+};
+
 }  // namespace
 
 StepProgram StepRecorder::finish(uint64_t result) {
-  // The entries that a constraint or a condition reads, directly or through other entries. A
-  // value that none needs (a constant that a zero lane made unneeded, a lane of a product
-  // that only a whole value's other lanes use, a value a component computes for the witness
-  // alone) is left out.
-  std::vector<bool> read(fp_count_, false);
+  // Where each recorded entry's step stands in steps_.
+  std::vector<size_t> fp_step_at(fp_count_), mix_step_at(mix_count_);
   {
-    uint64_t fp = fp_count_;
-    for (auto it = steps_.rbegin(); it != steps_.rend(); ++it) {
-      const Step& s = *it;
-      switch (StepOp(s.op)) {
-        case StepOp::MixConstraint:
-        case StepOp::MixConditional:
-          read[s.b] = true;
-          break;
-        case StepOp::MixStart:
-          break;
-        default:
-          --fp;
-          if (read[fp] && (StepOp(s.op) == StepOp::Add || StepOp(s.op) == StepOp::Sub || StepOp(s.op) == StepOp::Mul))
-            read[s.a] = read[s.b] = true;
-          break;
-      }
-    }
+    uint64_t fp = 0, mix = 0;
+    for (size_t i = 0; i < steps_.size(); ++i) (is_fp(StepOp(steps_[i].op)) ? fp_step_at[fp++] : mix_step_at[mix++]) = i;
   }
-  constexpr uint64_t kDropped = ~uint64_t{0};
-  std::vector<uint64_t> fp_at(fp_count_, kDropped), mix_at(mix_count_);
-  std::vector<Step> consts, starts, rest;
-  uint64_t fp = 0, mix = 0;
-  // The constants 0 and 1 lead, then the others in the order of their first use.
-  for (uint32_t v : {0u, 1u}) {
-    auto it = consts_.find(v);
-    if (it != consts_.end() && read[it->second]) {
-      fp_at[it->second] = consts.size();
-      consts.push_back(Step{static_cast<uint32_t>(StepOp::PushConst), v, 0, 0, 0});
-    }
-  }
-  for (const Step& s : steps_) {
-    const StepOp op = StepOp(s.op);
-    if (is_constant(op)) {
-      if (read[fp] && fp_at[fp] == kDropped) {
-        fp_at[fp] = consts.size();
-        consts.push_back(s);
-      }
-      ++fp;
-    } else if (op == StepOp::MixStart) {
-      mix_at[mix++] = starts.size();
-      starts.push_back(s);
-    } else if (is_fp(op)) {
-      if (read[fp]) rest.push_back(s);
-      ++fp;
-    } else {
-      rest.push_back(s);
-      ++mix;
-    }
-  }
-  // The other entries follow the constants and the chain starts, in recorded order.
-  uint64_t next_fp = consts.size(), next_mix = starts.size();
-  fp = mix = 0;
-  for (const Step& s : steps_) {
-    const StepOp op = StepOp(s.op);
-    if (is_constant(op)) {
-      ++fp;
-    } else if (op == StepOp::MixStart) {
-      ++mix;
-    } else if (is_fp(op)) {
-      if (read[fp]) fp_at[fp] = next_fp++;
-      ++fp;
-    } else {
-      mix_at[mix++] = next_mix++;
-    }
-  }
-  auto fp_of = [&](uint64_t i) {
-    if (fp_at[i] == kDropped) fatal("a step reads a dropped entry");
-    return fp_at[i];
-  };
-  std::vector<Step> out = std::move(consts);
-  out.insert(out.end(), starts.begin(), starts.end());
-  for (Step s : rest) {
+  auto step_of = [&](Entry e) -> const Step& { return steps_[e.mix ? mix_step_at[e.idx] : fp_step_at[e.idx]]; };
+  // The operands of an entry, in the order they are walked: a chain before the value it adds,
+  // the outer chain before the condition before the inner chain, an operation's left operand
+  // before its right.
+  auto operands = [&](Entry e, Entry (&out)[3]) -> size_t {
+    const Step& s = step_of(e);
     switch (StepOp(s.op)) {
       case StepOp::Add:
       case StepOp::Sub:
       case StepOp::Mul:
-        s.a = fp_of(s.a), s.b = fp_of(s.b);
-        break;
+        out[0] = {false, s.a}, out[1] = {false, s.b};
+        return 2;
       case StepOp::MixConstraint:
-        s.a = mix_at[s.a], s.b = fp_of(s.b);
-        break;
+        out[0] = {true, s.a}, out[1] = {false, s.b};
+        return 2;
       case StepOp::MixConditional:
-        s.a = mix_at[s.a], s.b = fp_of(s.b), s.c = mix_at[s.c];
-        break;
+        out[0] = {true, s.a}, out[1] = {false, s.b}, out[2] = {true, s.c};
+        return 3;
       default:
-        break;
+        return 0;
     }
-    out.push_back(s);
+  };
+
+  // The program's order is one walk from the result, each entry after its operands, so it is
+  // fixed by the expressions alone, never by the order in which the recording made their
+  // steps (which C++ leaves open for the operands of one expression). Values that the result
+  // does not reach are left out.
+  std::vector<Entry> order;
+  std::vector<bool> seen_fp(fp_count_, false), seen_mix(mix_count_, false);
+  {
+    auto seen = [&](Entry e) { return e.mix ? seen_mix[e.idx] : seen_fp[e.idx]; };
+    auto mark = [&](Entry e) { (e.mix ? seen_mix[e.idx] : seen_fp[e.idx]) = true; };
+    struct Frame {
+      Entry entry;
+      size_t next = 0;
+    };
+    std::vector<Frame> stack{{{true, result}}};
+    mark({true, result});
+    while (!stack.empty()) {
+      Frame& f = stack.back();
+      Entry ops[3];
+      const size_t n = operands(f.entry, ops);
+      if (f.next < n) {
+        const Entry child = ops[f.next++];
+        if (!seen(child)) {
+          mark(child);
+          stack.push_back({child});
+        }
+        continue;
+      }
+      order.push_back(f.entry);
+      stack.pop_back();
+    }
   }
+
+  // The constants lead (0 and 1, then the others in the walk's order), then the chain start,
+  // then every other entry in the walk's order.
+  std::vector<uint64_t> fp_at(fp_count_), mix_at(mix_count_);
+  std::vector<Entry> consts, starts, rest;
+  std::vector<bool> leading(fp_count_, false);
+  for (uint32_t v : {0u, 1u}) {
+    auto it = consts_.find(v);
+    if (it == consts_.end() || !seen_fp[it->second]) continue;
+    consts.push_back({false, it->second});
+    leading[it->second] = true;
+  }
+  for (const Entry& e : order) {
+    const StepOp op = StepOp(step_of(e).op);
+    if (!e.mix && is_constant(op)) {
+      if (!leading[e.idx]) consts.push_back(e);
+    } else if (e.mix && op == StepOp::MixStart) {
+      starts.push_back(e);
+    } else {
+      rest.push_back(e);
+    }
+  }
+  uint64_t next_fp = 0, next_mix = 0;
+  for (const std::vector<Entry>* part : {&consts, &starts, &rest})
+    for (const Entry& e : *part) (e.mix ? mix_at[e.idx] : fp_at[e.idx]) = e.mix ? next_mix++ : next_fp++;
+
+  std::vector<Step> out;
+  out.reserve(order.size());
+  for (const std::vector<Entry>* part : {&consts, &starts, &rest})
+    for (const Entry& e : *part) {
+      Step s = step_of(e);
+      switch (StepOp(s.op)) {
+        case StepOp::Add:
+        case StepOp::Sub:
+        case StepOp::Mul:
+          s.a = fp_at[s.a], s.b = fp_at[s.b];
+          break;
+        case StepOp::MixConstraint:
+          s.a = mix_at[s.a], s.b = fp_at[s.b];
+          break;
+        case StepOp::MixConditional:
+          s.a = mix_at[s.a], s.b = fp_at[s.b], s.c = mix_at[s.c];
+          break;
+        default:
+          break;
+      }
+      out.push_back(s);
+    }
   steps_ = std::move(out);
   return StepProgram{steps_, next_fp, next_mix, mix_at.at(result)};
 }

@@ -52,7 +52,7 @@ inline constexpr std::span<const Digest> kAllowedRecursionControlIds = known_ids
 // control root of succinct verification, the control root of Groth16 parameters and of every
 // union assumption.
 inline constexpr std::optional<Digest> kBuiltinRecursionControlRoot =
-    Digest{{0x712195c0, 0x3dbae38b, 0x700faf16, 0x6e80feeb, 0x3126f5e8, 0x442daff3, 0x08aee4f2, 0x23f31b3f}};
+    Digest{{0x42cdc2f7, 0x651638f1, 0x3f9277ae, 0x0dde5cfa, 0x1329a825, 0x48fdb716, 0x6db9d497, 0x4e01d5c3}};
 
 // Control id of the recursion program whose seal a Groth16 proof wraps: identity under
 // "poseidon_254".

@@ -9,6 +9,7 @@
 
 #include "circuit-rv32im/constraints/rv32im_circuit.h"
 #include "zkp/prove/tests/step_program_figures.h"
+#include "zkp/prove/tests/step_order_replay.h"
 
 namespace ornix::circuit::rv32im_v2 {
 namespace {
@@ -191,8 +192,8 @@ TEST(Rv32imConstraintStructureTest, StepProgramCounts) {
   EXPECT_EQ(ornix::testing::figures_of(sys.program()), row);
 
   ornix::testing::expect_program_ends(
-      sys.program(), {357, {0, 1, 7, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 48, 65535, 49151, 16384}, {95, 97, 102, 354, 355, 356},
-                      6449, 457, 6464});
+      sys.program(), {357, {0, 1, 7, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 48, 49151, 65535, 16384}, {96, 97, 103, 354, 355, 356},
+                      6449, 449, 6464});
   std::map<StepOp, size_t> ops;
   std::set<uint64_t> taps_read;
   std::vector<uint64_t> outputs_order, mix_order;
@@ -227,12 +228,19 @@ TEST(Rv32imConstraintStructureTest, StepProgramCounts) {
   run(70, 85);
   for (uint64_t g : {53, 52, 51, 50, 49}) want.push_back(g);
   EXPECT_EQ(outputs_order, want);
-  // The mix in groups of four, each from its last cell down: the big-integer challenge, then
-  // mix[1] to mix[7], then mix[0].
-  want.clear();
-  for (uint64_t k : {8, 1, 2, 3, 4, 5, 6, 7, 0})
+  // The mix in the order of first use: the big-integer challenge's lanes 0 and 1, then 3 and 2;
+  // then in groups of four, each from its last cell down (the order in which a whole value
+  // packs its lanes), mix[7] (where every denominator starts), mix[1] to mix[6], then mix[0].
+  want = {32, 33, 35, 34};
+  for (uint64_t k : {7, 1, 2, 3, 4, 5, 6, 0})
     for (uint64_t i = 4; i-- > 0;) want.push_back(4 * k + i);
   EXPECT_EQ(mix_order, want);
+}
+
+// The program is fixed by the constraint code alone: recording its steps with every
+// operation's operands made in the other order gives it again, step for step.
+TEST(Rv32imConstraintStructureTest, StepProgramDoesNotDependOnEvaluationOrder) {
+  ornix::testing::expect_order_independent(rv32im_constraint_system().program());
 }
 
 TEST(Rv32imConstraintStructureTest, TapTable) {

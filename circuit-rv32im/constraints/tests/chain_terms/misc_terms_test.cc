@@ -92,7 +92,9 @@ TEST(ChainTermsMisc, Misc0RegisterMinors) {
   odd_counts(t, 87, 3);
   // XOR, OR and AND split both source values into bits.
   const std::pair<size_t, uint32_t> bitwise[] = {{95, 4}, {171, 6}, {238, 7}};
-  for (auto [minor, f3] : bitwise) {
+  for (const auto& op : bitwise) {
+    const size_t minor = op.first;
+    const uint32_t f3 = op.second;
     t.push_back({"bitwise opcode", {kMisc0, minor, 0}, [](const Cells& c) { return c.data(84) - Fp(51); }});
     t.push_back({"bitwise funct3", {kMisc0, minor, 1}, [f3](const Cells& c) { return funct3(c) - Fp(f3); }});
     t.push_back({"bitwise funct7", {kMisc0, minor, 2}, funct7});
@@ -105,7 +107,7 @@ TEST(ChainTermsMisc, Misc0RegisterMinors) {
     }
     const std::pair<size_t, size_t> halves[] = {{128, 132}, {130, 148}, {129, 164}, {131, 180}};
     for (size_t h = 0; h < 4; ++h) {
-      auto [value, bits] = halves[h];
+      const size_t value = halves[h].first, bits = halves[h].second;
       t.push_back({"operand half from bits", {kMisc0, minor, 19 + 17 * h},
                    [value, bits](const Cells& c) { return c.data(value) - half(c, bits); }});
     }

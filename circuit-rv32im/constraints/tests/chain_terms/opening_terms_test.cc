@@ -76,9 +76,11 @@ std::vector<TermCase> opening_terms(const Opening& o) {
        [=](const Cells& c) { return d(c, 125) * d(c, 111) + (Fp(1) - d(c, 125)) * d(c, 120) - d(c, 131); }},
   };
   // Two-bit decode fields.
-  for (auto [item, col] : {std::pair<size_t, size_t>{24, 70}, {25, 71}, {26, 72}, {27, 73}, {28, 74}, {30, 76},
-                           {31, 77}, {34, 80}, {35, 81}, {36, 82}})
-    t.push_back({"decode two-bit field", {b, item}, [=](const Cells& c) { return two_bit_check(d(c, col)); }});
+  for (const auto& field : {std::pair<size_t, size_t>{24, 70}, {25, 71}, {26, 72}, {27, 73}, {28, 74}, {30, 76},
+                            {31, 77}, {34, 80}, {35, 81}, {36, 82}}) {
+    const size_t col = field.second;
+    t.push_back({"decode two-bit field", {b, field.first}, [=](const Cells& c) { return two_bit_check(d(c, col)); }});
+  }
 
   // A register read: the address regbase + rs in data[address], then the memory access of the
   // record at data[b..b+8] with its flag and cycle gap.

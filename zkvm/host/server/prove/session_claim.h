@@ -19,7 +19,7 @@ namespace ornix {
 // root ("poseidon2") of the Keccak lift programs' control ids, which a test recomputes from the
 // committed table.
 inline constexpr std::optional<Digest> kBuiltinKeccakControlRoot =
-    Digest{{0x0e985359, 0x3c74b085, 0x2486096b, 0x1f791c5f, 0x10cdfdc0, 0x3018c12a, 0x6d0c349e, 0x2a99a468}};
+    Digest{{0x3eef9db7, 0x31c939a4, 0x33b0224b, 0x0e6480a3, 0x36d1cc36, 0x487bcb84, 0x55ccd150, 0x1e3d51fd}};
 
 // Peaks of equal height merge; the root folds the peaks oldest first. `merge(into, other)`
 // replaces `into` by the merge of the two or fails.
