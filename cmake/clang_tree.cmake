@@ -35,5 +35,5 @@ add_test(NAME clang_generated_ids
 set_tests_properties(clang_generated_ids PROPERTIES LABELS unit)
 
 # The fuzzers run for a fixed time from seeds of every receipt kind.
-add_test(NAME receipt_codec_fuzzers COMMAND ${CMAKE_SOURCE_DIR}/.ci/fuzz --prebuilt 20 ${ORNIX_FUZZ_DIR})
+add_test(NAME receipt_codec_fuzzers COMMAND ${CMAKE_SOURCE_DIR}/.ci/fuzz 20 ${ORNIX_FUZZ_DIR})
 set_tests_properties(receipt_codec_fuzzers PROPERTIES LABELS fuzz TIMEOUT 600)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/builtin_guest.h"
 #include "oxvm/tests/server_test_support.h"
@@ -25,6 +27,7 @@
 #include "zkvm/host/api/framing.h"
 #include "zkvm/host/api/io_callbacks.h"
 #include "zkvm/host/api/peer_process.h"
+#include "zkvm/host/api/process_table.h"
 #include "zkvm/host/api/server_client.h"
 #include "zkvm/host/api/server_version.h"
 #include "zkvm/host/client/prove/rpc_server_prover.h"
@@ -72,11 +75,10 @@ constexpr uint64_t kMiB = 1 << 20;
 // True once the process is gone (or dead and awaiting its reaper), within a few seconds.
 bool process_gone(pid_t pid) {
   for (int i = 0; i < 500; ++i) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string stat;
-    if (!std::getline(in, stat)) return true;
-    const size_t close = stat.rfind(')');
-    if (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z') return true;
+    const std::vector<ProcessEntry> table = process_table();
+    const bool alive = std::any_of(table.begin(), table.end(),
+                                   [pid](const ProcessEntry& p) { return p.pid == pid && p.state != 'Z' && p.state != 'X'; });
+    if (!alive) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
