@@ -22,13 +22,12 @@ constexpr size_t kPathBytes = 1024;
 
 enum SlotState : int { kFree, kClaimed, kLive };
 
-enum class SlotKind { kDir, kFile, kGroup };
+enum class SlotKind { kDir, kFile };
 
 struct Slot {
   std::atomic<int> state{kFree};
   pid_t owner = 0;
   SlotKind kind = SlotKind::kDir;
-  pid_t group = 0;  // kGroup
   char path[kPathBytes] = {};
 };
 
@@ -97,23 +96,19 @@ void install_process_hooks() {
   std::atexit(clean_up_at_exit);
 }
 
-// The slot that now holds `path` (a directory or a file) or `group`, or -1 (too long a path,
-// or a full table).
-int claim_slot(SlotKind kind, const std::string& path, pid_t group = 0) {
+// The slot that now holds `path` (a directory or a file), or -1 (too long a path, or a full
+// table).
+int claim_slot(SlotKind kind, const std::string& path) {
   static const bool hooks_installed = (install_process_hooks(), true);
   (void)hooks_installed;
-  std::string absolute;
-  if (kind != SlotKind::kGroup) {
-    std::error_code ec;
-    absolute = std::filesystem::absolute(path, ec).string();
-    if (ec || absolute.size() >= kPathBytes) return -1;
-  }
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(path, ec).string();
+  if (ec || absolute.size() >= kPathBytes) return -1;
   for (int i = 0; i < kSlots; ++i) {
     int expected = kFree;
     if (!g_slots[i].state.compare_exchange_strong(expected, kClaimed, std::memory_order_acquire)) continue;
     g_slots[i].owner = ::getpid();
     g_slots[i].kind = kind;
-    g_slots[i].group = group;
     std::memcpy(g_slots[i].path, absolute.c_str(), absolute.size() + 1);
     g_slots[i].state.store(kLive, std::memory_order_release);
     return i;
@@ -133,16 +128,6 @@ TempDirRegistration::~TempDirRegistration() { release_slot(slot_); }
 TempFileRegistration::TempFileRegistration(const std::string& path) : slot_(claim_slot(SlotKind::kFile, path)) {}
 TempFileRegistration::~TempFileRegistration() { release_slot(slot_); }
 
-ProcessGroupRegistration::ProcessGroupRegistration(pid_t group) : slot_(claim_slot(SlotKind::kGroup, {}, group)) {}
-ProcessGroupRegistration& ProcessGroupRegistration::operator=(ProcessGroupRegistration&& other) noexcept {
-  if (this != &other) {
-    release_slot(slot_);
-    slot_ = std::exchange(other.slot_, -1);
-  }
-  return *this;
-}
-ProcessGroupRegistration::~ProcessGroupRegistration() { release_slot(slot_); }
-
 void clean_up_at_process_end() noexcept {
   const pid_t self = ::getpid();
   for (Slot& slot : g_slots) {
@@ -153,9 +138,6 @@ void clean_up_at_process_end() noexcept {
         break;
       case SlotKind::kFile:
         ::unlink(slot.path);
-        break;
-      case SlotKind::kGroup:
-        if (slot.group > 0) ::kill(-slot.group, SIGTERM);
         break;
     }
   }

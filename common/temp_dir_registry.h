@@ -1,14 +1,10 @@
-// Temporary directories and files, and the process groups of child processes, that must not
-// outlive their process. Their owner removes (or ends) them as usual; the registry removes the
-// temporaries and ends the groups still registered when the process ends by a way that skips
-// their owner: SIGINT, SIGTERM or SIGHUP (while they have their default action), exit(), and
+// Temporary directories and files that must not outlive their process. Their owner removes
+// them as usual; the registry removes those still registered when the process ends by a way
+// that skips their owner: SIGINT, SIGTERM or SIGHUP (while they have their default action), exit(), and
 // the fatal stops that call clean_up_at_process_end.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
-#include <utility>
 
 namespace ornix {
 
@@ -39,24 +35,10 @@ class TempFileRegistration {
   int slot_ = -1;
 };
 
-// The process group of a child (a server this process started, with what that server starts):
-// sent SIGTERM when this process ends before the child's owner has ended it.
-class ProcessGroupRegistration {
- public:
-  ProcessGroupRegistration() = default;
-  explicit ProcessGroupRegistration(pid_t group);
-  ProcessGroupRegistration(ProcessGroupRegistration&& other) noexcept : slot_(std::exchange(other.slot_, -1)) {}
-  ProcessGroupRegistration& operator=(ProcessGroupRegistration&& other) noexcept;
-  ~ProcessGroupRegistration();
-
- private:
-  int slot_ = -1;
-};
-
 // Removes every directory that this process has registered, with the entries in it (files,
-// and directories that are empty), and every file it has registered, and sends SIGTERM to
-// every process group it has registered. Async-signal-safe, so that signal handlers and fatal
-// stops can call it; a forked child never removes or ends what its parent registered.
+// and directories that are empty), and every file it has registered. Async-signal-safe, so
+// that signal handlers and fatal stops can call it; a forked child never removes what its
+// parent registered.
 void clean_up_at_process_end() noexcept;
 
 }  // namespace ornix

@@ -3,6 +3,7 @@
 // and no server child outlives a failed call.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -27,7 +28,6 @@
 #include "zkvm/host/api/framing.h"
 #include "zkvm/host/api/io_callbacks.h"
 #include "zkvm/host/api/peer_process.h"
-#include "zkvm/host/api/process_table.h"
 #include "zkvm/host/api/server_client.h"
 #include "zkvm/host/api/server_version.h"
 #include "zkvm/host/client/prove/rpc_server_prover.h"
@@ -40,20 +40,6 @@ using std::chrono::steady_clock;
 
 double seconds_since(steady_clock::time_point start) {
   return std::chrono::duration<double>(steady_clock::now() - start).count();
-}
-
-std::shared_ptr<TempDir> temp_dir() {
-  auto dir = TempDir::create("ornix-server-test");
-  EXPECT_TRUE(dir.ok());
-  return *dir;
-}
-
-// An executable shell script of these lines in `dir`.
-std::string write_script(const TempDir& dir, const std::string& name, const std::string& body) {
-  const std::string path = dir.path() + "/" + name;
-  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
-  ::chmod(path.c_str(), 0755);
-  return path;
 }
 
 ProverOpts dev_opts() {
@@ -71,25 +57,6 @@ uint64_t peak_memory() {
   return 0;
 }
 constexpr uint64_t kMiB = 1 << 20;
-
-// True once the process is gone (or dead and awaiting its reaper), within a few seconds.
-bool process_gone(pid_t pid) {
-  for (int i = 0; i < 500; ++i) {
-    const std::vector<ProcessEntry> table = process_table();
-    const bool alive = std::any_of(table.begin(), table.end(),
-                                   [pid](const ProcessEntry& p) { return p.pid == pid && p.state != 'Z' && p.state != 'X'; });
-    if (!alive) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-// The process id that a script wrote to the file, or 0.
-pid_t pid_in(const std::string& file) {
-  pid_t pid = 0;
-  std::ifstream(file) >> pid;
-  return pid;
-}
 
 // A local process that polls for the new port and connects before the server: it must be
 // dropped unheard (not one byte of the hello), and the prove goes on with the real server.
@@ -210,39 +177,84 @@ TEST(ServerGroup, WhatAServerScriptStartedEndsWithIt) {
   }
 }
 
-// A process that holds a started server and is ended before it ends the server itself (by a
-// signal with its default action, or by exit()): the server's group, with what the server
-// started, ends with it.
+// A process that holds a started server and is ended before it ends the server itself, in any
+// way: by a signal it raises (its handlers run) or exit(), by a signal to it alone that no
+// handler sees (SIGKILL, and the defaults of SIGABRT and SIGSEGV), or by a signal to its whole
+// job, as the terminal sends Ctrl-C and Ctrl-\ and a batch system sends SIGKILL. The server,
+// with what it started, ends with it: within the grace and a second, also when it ignores
+// SIGTERM and the terminal's signals.
 TEST(ServerGroup, TheServersGroupEndsWithTheProcessThatStartedIt) {
   const auto dir = temp_dir();
   const std::string pid_file = dir->path() + "/sleep.pid";
-  const std::string server =
-      write_script(*dir, "server", "sleep 30 & echo $! > '" + pid_file + ".tmp'; mv '" + pid_file + ".tmp' '" + pid_file + "'\nwait");
+  const std::string start_sleep =
+      "sleep 30 & echo $! > '" + pid_file + ".tmp'; mv '" + pid_file + ".tmp' '" + pid_file + "'\nwait";
+  const std::string server = write_script(*dir, "server", start_sleep);
+  const std::string deaf_server = write_script(*dir, "deaf_server", "trap '' TERM INT QUIT HUP\n" + start_sleep);
+  enum How { kRaised, kToItAlone, kToItsJob };
   const struct {
     const char* name;
     int signal;  // 0: exit()
-  } cases[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}, {"exit", 0}};
+    How how;
+    bool deaf;  // the server and its `sleep` ignore SIGTERM, SIGINT, SIGQUIT and SIGHUP
+  } cases[] = {
+      {"SIGTERM", SIGTERM, kRaised, false},
+      {"SIGINT", SIGINT, kRaised, false},
+      {"SIGHUP", SIGHUP, kRaised, false},
+      {"exit", 0, kRaised, false},
+      {"Ctrl-C, a server deaf to SIGTERM", SIGINT, kToItsJob, true},
+      {"Ctrl-\\", SIGQUIT, kToItsJob, false},
+      {"Ctrl-\\, a deaf server", SIGQUIT, kToItsJob, true},
+      {"SIGKILL of the job", SIGKILL, kToItsJob, true},
+      {"SIGKILL alone", SIGKILL, kToItAlone, false},
+      {"SIGKILL alone, a deaf server", SIGKILL, kToItAlone, true},
+      {"SIGABRT", SIGABRT, kToItAlone, false},
+      {"SIGSEGV", SIGSEGV, kToItAlone, false},
+  };
   for (const auto& c : cases) {
     std::remove(pid_file.c_str());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
     const pid_t holder = ::fork();
     ASSERT_GE(holder, 0);
     if (holder == 0) {
-      auto child = ChildProcess::spawn(server, {});
+      ::setpgid(0, 0);  // a job of its own, so that a signal to the job spares the test
+      const rlimit no_core{0, 0};
+      ::setrlimit(RLIMIT_CORE, &no_core);
+      ::close(ready[0]);
+      auto child = ChildProcess::spawn(c.deaf ? deaf_server : server, {});
       if (!child) ::_exit(90);
       for (int i = 0; i < 1000 && pid_in(pid_file) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      const pid_t pids[2] = {child->pid(), pid_in(pid_file)};
+      (void)!::write(ready[1], pids, sizeof pids);
+      if (c.how != kRaised) {
+        for (;;) ::pause();
+      }
       if (c.signal != 0) ::raise(c.signal);
       std::exit(3);
     }
+    ::close(ready[1]);
+    pid_t pids[2] = {0, 0};
+    ASSERT_EQ(::read(ready[0], pids, sizeof pids), static_cast<ssize_t>(sizeof pids)) << c.name;
+    ::close(ready[0]);
+    if (c.how != kRaised) {
+      ASSERT_EQ(::kill(c.how == kToItsJob ? -holder : holder, c.signal), 0) << c.name;
+    }
     int status = 0;
     ASSERT_EQ(::waitpid(holder, &status, 0), holder) << c.name;
+    const auto ended = steady_clock::now();
     if (c.signal != 0) {
       EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << c.name << ": status " << status;
     } else {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << c.name << ": status " << status;
     }
-    const pid_t sleeper = pid_in(pid_file);
-    ASSERT_GT(sleeper, 0) << c.name;
-    EXPECT_TRUE(process_gone(sleeper)) << c.name;
+    const auto limit = std::chrono::duration_cast<std::chrono::milliseconds>(kChildTerminateGrace + std::chrono::seconds(1));
+    for (const pid_t pid : pids) {
+      ASSERT_GT(pid, 0) << c.name;
+      EXPECT_TRUE(process_gone(pid, limit)) << c.name << ": process " << pid;
+    }
+    EXPECT_LT(seconds_since(ended), 3.5) << c.name;
+    // What is left of them is killed, so that a failed case leaves nothing to the next one.
+    for (const pid_t pid : pids) ::kill(pid, SIGKILL);
   }
 }
 

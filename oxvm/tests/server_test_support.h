@@ -1,12 +1,17 @@
 // What the client-server tests share: the built-in guest's environment, a scoped environment
-// variable and the check that no server child is left behind.
+// variable, scripts in a temporary directory and the checks that no server child, or process
+// it started, is left behind.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -34,6 +39,46 @@ inline bool no_children_left() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// True while the process runs: it exists and is not dead awaiting its reaper. Read from its
+// status file, whose "State:" line no process name can forge.
+inline bool process_alive(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("State:", 0) == 0) return line.find_first_of("ZX", 6) == std::string::npos;
+  return false;
+}
+
+// True once the process is gone (or dead and awaiting its reaper), within `limit`.
+inline bool process_gone(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (!process_alive(pid)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+// The process id that a script wrote to the file, or 0.
+inline pid_t pid_in(const std::string& file) {
+  pid_t pid = 0;
+  std::ifstream(file) >> pid;
+  return pid;
+}
+
+inline std::shared_ptr<TempDir> temp_dir() {
+  auto dir = TempDir::create("ornix-server-test");
+  EXPECT_TRUE(dir.ok());
+  return *dir;
+}
+
+// An executable shell script of these lines in `dir`.
+inline std::string write_script(const TempDir& dir, const std::string& name, const std::string& body) {
+  const std::string path = dir.path() + "/" + name;
+  std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+  ::chmod(path.c_str(), 0755);
+  return path;
 }
 
 struct ScopedEnv {

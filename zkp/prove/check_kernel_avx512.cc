@@ -4,7 +4,9 @@
 
 #if defined(__AVX512F__)
 // g++ 12 takes the undefined first operand inside the AVX-512 intrinsics for uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)  // a g++ warning group, unknown to clang
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include "zkp/prove/check_kernel_impl.h"

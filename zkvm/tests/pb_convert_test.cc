@@ -109,7 +109,8 @@ TEST(PbConvert, ProveInfoFaultsFromATable) {
       {"second assumption without member", 2,
        [](pb::ProveInfo& m) {
          edit_payload(*succinct_of(m).claim, [](pb::ReceiptClaim& c) {
-           auto out = *pb::decode<pb::Output>(std::get<1>(c.output->kind));
+           pb::Output out = pb::decode<pb::Output>(std::get<1>(c.output->kind)).value();
+           ASSERT_TRUE(out.assumptions.has_value());
            auto list = *pb::decode<pb::Assumptions>(std::get<1>(out.assumptions->kind));
            edit_element(list.inner, 1, [](pb::MaybePruned& e) { e.kind = {}; });
            out.assumptions->kind.emplace<1>(pb::encode(list));

@@ -8,7 +8,9 @@
 // g++ 12's AVX-512 intrinsics start some results from a deliberately undefined register, which
 // its flow analysis reports as uninitialised once inlined here.
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)  // a g++ warning group, unknown to clang
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstring>

@@ -14,7 +14,9 @@
 #if defined(__AVX512F__) && defined(__AVX512VL__) && defined(__AVX512IFMA__)
 
 #pragma GCC diagnostic ignored "-Wuninitialized"
+#if defined(__GNUC__) && !defined(__clang__)  // a g++ warning group, unknown to clang
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 
 #include <cstring>

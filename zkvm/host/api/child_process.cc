@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,7 +12,7 @@
 #include <utility>
 
 #include "zkvm/host/api/io_error.h"
-#include "zkvm/host/api/process_table.h"
+#include "zkvm/host/api/child_keeper.h"
 
 extern char** environ;
 
@@ -21,17 +20,6 @@ namespace ornix {
 namespace {
 
 int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 0; }
-
-// True while the group has a process that has not ended. A process of the group that has
-// ended, but that its new parent has not reaped yet, counts as gone.
-bool group_has_members(pid_t group) {
-  if (::kill(-group, 0) != 0 && errno != EPERM) return false;
-  const std::vector<ProcessEntry> table = process_table();
-  if (table.empty()) return true;  // no /proc to tell the ended ones apart
-  return std::any_of(table.begin(), table.end(), [group](const ProcessEntry& p) {
-    return p.group == group && p.state != 'Z' && p.state != 'X';
-  });
-}
 
 // A descriptor closed with its holder.
 class OwnedFd {
@@ -43,10 +31,15 @@ class OwnedFd {
   OwnedFd(const OwnedFd&) = delete;
   OwnedFd& operator=(const OwnedFd&) = delete;
   int get() const { return fd_; }
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_;
 };
+
+// How long the keeper may take, beyond the grace, to end everything and exit before it is
+// killed itself.
+constexpr std::chrono::seconds kKeeperSlack{3};
 
 }  // namespace
 
@@ -57,80 +50,113 @@ Result<ChildProcess> ChildProcess::spawn(const std::string& program, const std::
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (streams.stdin_fd >= 0) posix_spawn_file_actions_adddup2(&actions, streams.stdin_fd, 0);
-  if (streams.stdout_fd >= 0) posix_spawn_file_actions_adddup2(&actions, streams.stdout_fd, 1);
-  if (streams.stderr_fd >= 0) posix_spawn_file_actions_adddup2(&actions, streams.stderr_fd, 2);
-  // A group of its own, so that ending the child reaches what it starts (a script's children).
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-  posix_spawnattr_setpgroup(&attr, 0);
-  pid_t pid = -1;
-  const int rc = posix_spawnp(&pid, program.c_str(), &actions, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return os_error(rc);
-  return ChildProcess(pid);
+  int control[2], report[2];
+  if (::pipe2(control, O_CLOEXEC) != 0) return os_error(errno);
+  OwnedFd control_read(control[0]), control_write(control[1]);
+  if (::pipe2(report, O_CLOEXEC) != 0) return os_error(errno);
+  OwnedFd report_read(report[0]);
+  KeeperPlan plan;
+  plan.program = program.c_str();
+  plan.argv = argv.data();
+  plan.envp = environ;
+  plan.streams[0] = streams.stdin_fd;
+  plan.streams[1] = streams.stdout_fd;
+  plan.streams[2] = streams.stderr_fd;
+  plan.control = control[0];
+  plan.report = report[1];
+  plan.grace = kChildTerminateGrace;
+
+  // Every signal blocked across the fork, so that none reaches the keeper before it has set
+  // its own dispositions (this process's handlers would otherwise run in it).
+  sigset_t all, before;
+  sigfillset(&all);
+  ::pthread_sigmask(SIG_SETMASK, &all, &before);
+  const pid_t keeper = ::fork();
+  if (keeper == 0) run_keeper(plan);
+  const int fork_error = errno;
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  ::close(report[1]);
+  if (keeper < 0) return os_error(fork_error);
+
+  // The keeper's report ends when the child has run its program (the pipe closes on exec) or
+  // has failed to.
+  pid_t child = -1;
+  int start_error = 0;
+  for (;;) {
+    KeeperReport r;
+    const ssize_t n = ::read(report_read.get(), &r, sizeof r);
+    if (n < 0 && errno == EINTR) continue;
+    if (n != static_cast<ssize_t>(sizeof r)) break;
+    if (r.tag == KeeperReport::kStarted) child = r.value;
+    if (r.tag == KeeperReport::kFailed) start_error = r.value;
+  }
+  ChildProcess started(child, keeper, control_write.release());
+  if (start_error != 0 || child < 0) {
+    started.pid_ = -1;
+    started.terminate();
+    return os_error(start_error != 0 ? start_error : ECHILD);
+  }
+  return started;
 }
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
   if (this != &other) {
     terminate();
     pid_ = std::exchange(other.pid_, -1);
-    group_ = std::exchange(other.group_, -1);
-    group_guard_ = std::move(other.group_guard_);
+    keeper_ = std::exchange(other.keeper_, -1);
+    control_ = std::exchange(other.control_, -1);
   }
   return *this;
+}
+
+void ChildProcess::release() {
+  if (control_ >= 0) ::close(control_);
+  control_ = -1;
+  keeper_ = -1;
+  pid_ = -1;
 }
 
 Result<std::optional<int>> ChildProcess::reap_if_ended() {
   int status = 0;
   for (;;) {
-    const pid_t r = ::waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-      pid_ = -1;
+    const pid_t r = ::waitpid(keeper_, &status, WNOHANG);
+    if (r == keeper_) {
+      release();
       return std::optional<int>(exit_code(status));
     }
     if (r == 0) return std::optional<int>();
-    if (errno != EINTR) return os_error(errno);
+    if (errno != EINTR) {
+      const int err = errno;
+      release();  // a failed wait means the keeper is no longer ours to reap
+      return os_error(err);
+    }
   }
-}
-
-bool ChildProcess::child_runs() {
-  if (pid_ < 0) return false;
-  auto ended = reap_if_ended();
-  if (!ended) {
-    pid_ = -1;  // a failed wait means the child is no longer ours to reap
-    return false;
-  }
-  return !ended->has_value();
 }
 
 Result<int> ChildProcess::wait() {
-  if (pid_ < 0) return Error("no child process to wait for");
+  if (keeper_ < 0) return Error("no child process to wait for");
+  // The keeper exits once the child has, and what it left running is gone.
   int status = 0;
   for (;;) {
-    if (::waitpid(pid_, &status, 0) >= 0) break;
-    if (errno != EINTR) return os_error(errno);
+    if (::waitpid(keeper_, &status, 0) >= 0) break;
+    if (errno != EINTR) {
+      const int err = errno;
+      release();
+      return os_error(err);
+    }
   }
-  pid_ = -1;
-  terminate();  // what the child left in its group
+  release();
   return exit_code(status);
 }
 
 Result<std::optional<int>> ChildProcess::wait_for(std::chrono::milliseconds limit) {
-  if (pid_ < 0) return Error("no child process to wait for");
+  if (keeper_ < 0) return Error("no child process to wait for");
   const auto deadline = std::chrono::steady_clock::now() + limit;
   // No descriptor tells of a child's end here, so its state is looked at in short steps.
   std::chrono::milliseconds step{1};
   for (;;) {
     ORNIX_ASSIGN_OR_RETURN(std::optional<int> code, reap_if_ended());
-    if (code) {
-      terminate();  // what the child left in its group
-      return code;
-    }
+    if (code) return code;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return std::optional<int>();
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, deadline - now));
@@ -139,27 +165,18 @@ Result<std::optional<int>> ChildProcess::wait_for(std::chrono::milliseconds limi
 }
 
 void ChildProcess::terminate() {
-  if (group_ < 0) return;
-  // The child first, so that a child that has just ended is reaped before its group is asked.
-  const auto anything_left = [this] { return child_runs() || group_has_members(group_); };
-  if (anything_left()) {
-    ::kill(-group_, SIGTERM);
-    const auto deadline = std::chrono::steady_clock::now() + kChildTerminateGrace;
-    std::chrono::milliseconds step{1};
-    while (anything_left() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(step);
-      step = std::min(step * 2, std::chrono::milliseconds{20});
-    }
-    if (anything_left()) {
-      ::kill(-group_, SIGKILL);
-      int status = 0;
-      while (pid_ >= 0 && ::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-      }
+  if (keeper_ < 0) return;
+  // The control pipe's end tells the keeper to end the child and all below it.
+  ::close(control_);
+  control_ = -1;
+  auto ended = wait_for(kChildTerminateGrace + kKeeperSlack);
+  if (ended && !ended->has_value() && keeper_ >= 0) {
+    ::kill(keeper_, SIGKILL);  // the child dies with it (its parent-death signal)
+    int status = 0;
+    while (::waitpid(keeper_, &status, 0) < 0 && errno == EINTR) {
     }
   }
-  pid_ = -1;
-  group_ = -1;
-  group_guard_ = ProcessGroupRegistration();
+  release();
 }
 
 Result<std::string> run_capturing_stdout(const std::string& program, const std::string& arg,

@@ -1,8 +1,11 @@
-// A started child process, in a process group of its own. The record owns the child and the
-// group: `wait` collects the child's exit, and a record released while the child still runs
-// ends it (SIGTERM to the group, then SIGKILL after a short grace) and reaps it. Processes the
-// child started are ended with it, also when the child has exited and left them behind, so no
-// path leaves a server, a process the server started or a zombie behind.
+// A started child process. The record owns the child and all it starts: `wait` collects the
+// child's exit, and a record released while the child still runs ends it (SIGTERM, then SIGKILL
+// after a short grace). Processes the child started are ended with it, also when the child has
+// exited and left them behind, and also when this process ends without releasing the record
+// (a signal, exit(), a fatal stop, even SIGKILL): a keeper process between this process and the
+// child does the ending (child_keeper.h). The child stays in this process's group, so it is
+// stopped, continued and signalled with the terminal's job, and starts with default signal
+// dispositions and an empty signal mask.
 #pragma once
 
 #include <sys/types.h>
@@ -14,7 +17,6 @@
 #include <vector>
 
 #include "common/error.h"
-#include "common/temp_dir_registry.h"
 
 namespace ornix {
 
@@ -33,36 +35,35 @@ struct SpawnStreams {
 class ChildProcess {
  public:
   // Starts `program` (a bare name is looked up in PATH) with the arguments after it, the
-  // environment and working directory of this process, as the leader of a new process group.
+  // environment and working directory of this process.
   static Result<ChildProcess> spawn(const std::string& program, const std::vector<std::string>& args,
                                     SpawnStreams streams = {});
   ChildProcess(ChildProcess&& other) noexcept
-      : pid_(other.pid_), group_(other.group_), group_guard_(std::move(other.group_guard_)) {
-    other.pid_ = -1;
-    other.group_ = -1;
-  }
+      : pid_(std::exchange(other.pid_, -1)),
+        keeper_(std::exchange(other.keeper_, -1)),
+        control_(std::exchange(other.control_, -1)) {}
   ChildProcess& operator=(ChildProcess&& other) noexcept;
   ~ChildProcess() { terminate(); }
 
+  // The child's process id while it has not been waited for, else -1.
   pid_t pid() const { return pid_; }
   // Waits for the end: the exit status (0 to 255), or 0 when a signal ended it. What the child
-  // left running in its group is then ended.
+  // left running is then ended.
   Result<int> wait();
   // Waits at most `limit`: the status as `wait` gives it, or nothing while the child runs on.
   Result<std::optional<int>> wait_for(std::chrono::milliseconds limit);
-  // Ends the child if it still runs and every process left in its group (SIGTERM to the group,
-  // kChildTerminateGrace, SIGKILL) and reaps the child.
+  // Ends the child if it still runs and every process below it (SIGTERM, kChildTerminateGrace,
+  // SIGKILL), and waits until they are gone.
   void terminate();
 
  private:
-  explicit ChildProcess(pid_t pid) : pid_(pid), group_(pid), group_guard_(pid) {}
-  // Reaps the child if it has ended: its status, or nothing while it runs.
+  ChildProcess(pid_t pid, pid_t keeper, int control) : pid_(pid), keeper_(keeper), control_(control) {}
+  // Reaps the keeper if it has ended: the child's status, or nothing while it runs.
   Result<std::optional<int>> reap_if_ended();
-  bool child_runs();
-  pid_t pid_ = -1;    // the child, until it is reaped
-  pid_t group_ = -1;  // its process group, until nothing of it is left
-  // Ends the group should this process end (a signal, exit() or a fatal stop) before it does.
-  ProcessGroupRegistration group_guard_;
+  void release();
+  pid_t pid_ = -1;      // the child, until it is waited for
+  pid_t keeper_ = -1;   // the child's parent, this process's own child, until it is reaped
+  int control_ = -1;    // the only write end of the keeper's control pipe
 };
 
 // Runs the program with one argument, standard input on /dev/null, standard error discarded,

@@ -19,15 +19,17 @@ struct ThreadFrameBuffer {
 };
 thread_local ThreadFrameBuffer t_frame;
 
-// Waits until `fd` has bytes (or its end) to read, at most until the deadline.
+// Waits until `fd` has bytes (or its end) to read, at most until the deadline. What has already
+// arrived is read even past the deadline (this process may have been stopped, or the machine
+// suspended, while the peer answered): only a wait that ends with nothing to read times out.
 Status await_readable(int fd, std::chrono::steady_clock::time_point deadline) {
   for (;;) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return Error("timed out waiting for the peer");
     pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(std::min<int64_t>(left.count(), 60'000)));
+    const int r = ::poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60'000)));
     if (r > 0) return {};
     if (r < 0 && errno != EINTR) return os_error(errno);
+    if (r == 0 && left.count() <= 0) return Error("timed out waiting for the peer");
   }
 }
 

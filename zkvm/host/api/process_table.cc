@@ -1,38 +1,110 @@
 #include "zkvm/host/api/process_table.h"
 
-#include <dirent.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-#include <string>
+#include <cerrno>
+#include <cstdint>
 
 namespace ornix {
+namespace {
+
+// The head of a Linux directory entry as getdents64 returns it.
+struct DirentHead {
+  uint64_t ino;
+  int64_t off;
+  uint16_t reclen;
+  uint8_t type;
+  char name[1];
+};
+
+// A non-negative decimal number that fits in a pid.
+bool parse_pid(const char*& p, const char* end, pid_t& out) {
+  const char* start = p;
+  int64_t v = 0;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    v = v * 10 + (*p - '0');
+    if (v > 0x7FFFFFFF) return false;
+  }
+  out = static_cast<pid_t>(v);
+  return p != start;
+}
+
+bool skip_space(const char*& p, const char* end) {
+  if (p >= end || *p != ' ') return false;
+  ++p;
+  return true;
+}
+
+}  // namespace
+
+bool parse_process_stat(const char* text, size_t size, ProcessEntry& out) {
+  const char* end = text + size;
+  const char* close = nullptr;
+  for (const char* p = text; p < end; ++p)
+    if (*p == ')') close = p;
+  if (close == nullptr) return false;
+  const char* p = close + 1;
+  ProcessEntry e;
+  if (!skip_space(p, end) || p >= end) return false;
+  e.state = *p++;
+  if (!skip_space(p, end) || !parse_pid(p, end, e.parent)) return false;
+  if (!skip_space(p, end) || !parse_pid(p, end, e.group)) return false;
+  out.state = e.state;
+  out.parent = e.parent;
+  out.group = e.group;
+  return true;
+}
+
+bool for_each_process(void (*visit)(const ProcessEntry&, void*), void* context) {
+  const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return false;
+  alignas(8) char entries[8192];
+  for (;;) {
+    const long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
+    if (n <= 0) break;
+    for (long at = 0; at < n;) {
+      const auto* entry = reinterpret_cast<const DirentHead*>(entries + at);
+      at += entry->reclen;
+      const char* name = entry->name;
+      const char* name_end = name;
+      while (*name_end != '\0') ++name_end;
+      ProcessEntry process;
+      if (!parse_pid(name, name_end, process.pid) || name != name_end) continue;
+      // "<pid>/stat", opened in /proc.
+      char path[32];
+      size_t len = 0;
+      for (const char* c = entry->name; *c != '\0' && len + 6 < sizeof path; ++c) path[len++] = *c;
+      for (const char* c = "/stat"; *c != '\0'; ++c) path[len++] = *c;
+      path[len] = '\0';
+      const int fd = ::openat(dir, path, O_RDONLY | O_CLOEXEC);
+      if (fd < 0) continue;  // ended since the directory was read
+      // The whole text: a name of at most a few dozen bytes and some fifty numbers.
+      char stat[4096];
+      size_t got = 0;
+      for (;;) {
+        const ssize_t r = ::read(fd, stat + got, sizeof stat - got);
+        if (r > 0) {
+          got += static_cast<size_t>(r);
+          if (got < sizeof stat) continue;
+        } else if (r < 0 && errno == EINTR) {
+          continue;
+        }
+        break;
+      }
+      ::close(fd);
+      if (parse_process_stat(stat, got, process)) visit(process, context);
+    }
+  }
+  ::close(dir);
+  return true;
+}
 
 std::vector<ProcessEntry> process_table() {
   std::vector<ProcessEntry> out;
-  DIR* d = ::opendir("/proc");
-  if (d == nullptr) return out;
-  while (const dirent* e = ::readdir(d)) {
-    char* end = nullptr;
-    const long n = std::strtol(e->d_name, &end, 10);
-    if (end == e->d_name || *end != '\0') continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/stat");
-    std::string stat;
-    std::getline(in, stat);
-    // The name in parentheses may hold anything, so the fields are read after its last ')'.
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(stat.substr(close + 1));
-    ProcessEntry entry;
-    entry.pid = static_cast<pid_t>(n);
-    long parent = 0, group = 0;
-    if (!(rest >> entry.state >> parent >> group)) continue;
-    entry.parent = static_cast<pid_t>(parent);
-    entry.group = static_cast<pid_t>(group);
-    out.push_back(entry);
-  }
-  ::closedir(d);
+  for_each_process([](const ProcessEntry& p, void* c) { static_cast<std::vector<ProcessEntry>*>(c)->push_back(p); },
+                   &out);
   return out;
 }
 
