@@ -151,6 +151,111 @@ TEST(PbDecode, ReadingRules) {
   EXPECT_EQ(pb::decode<pb::HelloReply>(Bytes{})->kind.index(), 0u);
 }
 
+// An element of a repeated message field is kept as the bytes it came in only when they are
+// what it encodes to; any other element comes back in its encoding, as every element did when
+// each was encoded again: unknown fields dropped, fields in order, zeros left out, shortest
+// varints, a list in one piece, merged messages as one. At the top (a list of the decoded
+// message, copied out of the input), one list down (a list inside an element, checked as a
+// view of the input) and two lists down.
+TEST(PbDecode, RepeatedElementsComeBackInTheirEncoding) {
+  const Bytes fake = nested(3, {});                 // InnerReceipt { fake {} }
+  const Bytes assumption = nested(2, fake);         // CompositeReceipt.assumption_receipts
+  const Bytes index1 = nested(1, {0x18, 0x01});     // CompositeReceipt.segments { index: 1 }
+  const Bytes unknown = {0x48, 0x01};               // field 9, varint
+  // CompositeReceipt bodies, as they come and in their encoding.
+  const struct {
+    const char* name;
+    Bytes wire, encoding;
+  } cases[] = {
+      {"already in its encoding", cat(index1, assumption), cat(index1, assumption)},
+      {"an unknown field in an element", nested(2, cat(unknown, fake)), assumption},
+      {"an unknown field in a member", nested(2, nested(3, unknown)), assumption},
+      {"a member met twice", nested(2, cat(fake, fake)), assumption},
+      {"a member replaced", nested(2, cat(nested(2, {}), fake)), assumption},
+      {"fields out of order", nested(1, {0x22, 0x01, 'x', 0x12, 0x01, 0x07}), nested(1, {0x12, 0x01, 0x07, 0x22, 0x01, 'x'})},
+      {"a zero written out", nested(1, {0x18, 0x00, 0x0A, 0x02, 0x08, 0x00}), nested(1, {0x0A, 0x00})},
+      {"a long varint in an element", nested(1, {0x18, 0x81, 0x00}), index1},
+      {"a long length of an element", {0x12, 0x82, 0x00, 0x1A, 0x00}, assumption},
+      {"a long key of an element", {0x92, 0x00, 0x02, 0x1A, 0x00}, assumption},
+      {"a list in pieces", cat(cat(index1, assumption), index1), cat(cat(index1, index1), assumption)},
+      {"an element's list in pieces", nested(2, nested(1, cat(cat(index1, assumption), index1))),
+       nested(2, nested(1, cat(cat(index1, index1), assumption)))},
+      {"an element's composite met twice", nested(2, cat(nested(1, assumption), nested(1, index1))),
+       nested(2, nested(1, cat(index1, assumption)))},
+      {"a list of an element's list", nested(2, nested(1, nested(2, cat(unknown, fake)))),
+       nested(2, nested(1, assumption))},
+  };
+  for (const auto& c : cases) {
+    Bytes wire = c.wire, encoding = c.encoding;
+    for (int depth = 1; depth <= 3; ++depth) {
+      SCOPED_TRACE(std::string(c.name) + ", depth " + std::to_string(depth));
+      auto decoded = pb::decode<pb::CompositeReceipt>(wire);
+      ASSERT_TRUE(decoded.ok()) << decoded.error().to_string();
+      EXPECT_EQ(hex(pb::encode(*decoded)), hex(encoding));
+      auto expected = pb::decode<pb::CompositeReceipt>(encoding);
+      ASSERT_TRUE(expected.ok()) << expected.error().to_string();
+      EXPECT_TRUE(*decoded == *expected);
+      EXPECT_EQ(decoded->segments.to_vector(), expected->segments.to_vector());
+      EXPECT_EQ(decoded->assumption_receipts.to_vector(), expected->assumption_receipts.to_vector());
+      // One composite receipt further down: assumption_receipts { composite { ... } }.
+      wire = nested(2, nested(1, wire));
+      encoding = nested(2, nested(1, encoding));
+    }
+  }
+}
+
+// A list moved from is empty, whatever it held: its own encodings, or a view of the buffer
+// of the list it was read from.
+TEST(PbRepeated, AMovedFromListIsEmpty) {
+  const std::vector<pb::Digest> three = {small_digest(), pb::Digest{}, small_digest()};
+  const auto expect_empty = [&](pb::Repeated<pb::Digest>& list) {
+    EXPECT_EQ(list.size(), 0u);
+    EXPECT_TRUE(list.empty());
+    EXPECT_TRUE(list.begin() == list.end());
+    EXPECT_TRUE(list.to_vector().empty());
+    EXPECT_TRUE(list == pb::Repeated<pb::Digest>{});
+    EXPECT_FALSE(list == pb::Repeated<pb::Digest>(three));
+    EXPECT_EQ(hex(pb::encode(pb::MerkleProof{0, list})), "");
+    list.push_back(small_digest());
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(list.to_vector(), std::vector<pb::Digest>{small_digest()});
+    EXPECT_TRUE(list == pb::Repeated<pb::Digest>(std::vector<pb::Digest>{small_digest()}));
+    EXPECT_EQ(hex(pb::encode(pb::MerkleProof{0, list})), "12 0a 0a 08 00 01 02 03 04 05 06 7f");
+  };
+  {
+    pb::Repeated<pb::Digest> list(three);
+    pb::Repeated<pb::Digest> moved(std::move(list));
+    EXPECT_EQ(moved.to_vector(), three);
+    expect_empty(list);  // NOLINT(bugprone-use-after-move)
+  }
+  {
+    pb::Repeated<pb::Digest> list(three);
+    pb::Repeated<pb::Digest> moved(std::vector<pb::Digest>{pb::Digest{}});
+    moved = std::move(list);
+    EXPECT_EQ(moved.to_vector(), three);
+    expect_empty(list);  // NOLINT(bugprone-use-after-move)
+  }
+  {
+    // A proof inside an element of a decoded list: its digests view the list's buffer.
+    pb::Receipt receipt;
+    pb::CompositeReceipt& composite = receipt.inner.emplace().kind.emplace<1>();
+    pb::InnerReceipt succinct;
+    succinct.kind.emplace<2>().control_inclusion_proof = pb::MerkleProof{5, three};
+    composite.assumption_receipts.push_back(succinct);
+    auto decoded = pb::decode<pb::Receipt>(pb::encode(receipt));
+    ASSERT_TRUE(decoded.ok()) << decoded.error().to_string();
+    pb::InnerReceipt element = *std::get<1>(decoded->inner->kind).assumption_receipts.begin();
+    pb::Repeated<pb::Digest>& list = std::get<2>(element.kind).control_inclusion_proof->digests;
+    pb::Repeated<pb::Digest> moved;
+    moved = std::move(list);
+    EXPECT_EQ(moved.to_vector(), three);
+    expect_empty(list);  // NOLINT(bugprone-use-after-move)
+    pb::Repeated<pb::Digest> again(std::move(moved));
+    EXPECT_EQ(again.to_vector(), three);
+    expect_empty(moved);  // NOLINT(bugprone-use-after-move)
+  }
+}
+
 Bytes composite_chain(int levels) {
   Bytes inner;  // an InnerReceipt without member
   for (int i = 0; i < levels; ++i) {

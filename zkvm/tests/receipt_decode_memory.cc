@@ -3,7 +3,8 @@
 // why these cases have an executable of their own). Receipts from outside, however they are
 // crafted (many tiny assumption receipts, counts that promise more than the input holds,
 // nesting), decode within a small multiple of their size; so do the protobuf frames of a
-// server, however many tiny or empty elements their repeated fields hold.
+// server, however many tiny or empty elements their repeated fields hold, and the bytes that
+// decoding such a frame copies do not grow with the depth of its nesting.
 #include <malloc.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +25,13 @@ namespace {
 
 std::atomic<size_t> live_bytes{0};
 std::atomic<size_t> peak_bytes{0};
+std::atomic<size_t> total_bytes{0};  // every allocation added up, none taken off
 
 void* counted_alloc(size_t n) {
   void* p = std::malloc(n == 0 ? 1 : n);
   if (p == nullptr) throw std::bad_alloc();
   const size_t now = live_bytes.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
+  total_bytes.fetch_add(malloc_usable_size(p));
   size_t peak = peak_bytes.load();
   while (now > peak && !peak_bytes.compare_exchange_weak(peak, now)) {
   }
@@ -62,6 +66,15 @@ size_t peak_during(F decode) {
   peak_bytes.store(before);
   decode();
   return peak_bytes.load() - before;
+}
+
+// The bytes allocated while `decode` runs, added up: every copy that it makes is counted,
+// however soon it is freed again.
+template <typename F>
+size_t allocated_during(F decode) {
+  const size_t before = total_bytes.load();
+  decode();
+  return total_bytes.load() - before;
 }
 
 Digest digest(uint32_t k) { return Digest{{k, 1, 2, 3, 4, 5, 6, 7}}; }
@@ -233,6 +246,49 @@ TEST(ReceiptDecodeMemory, ProtobufRepeatedMessagesCostTheirBytes) {
   auto back = prove_info_from_pb(std::move(**message));
   ASSERT_TRUE(back.ok()) << back.error().to_string();
   EXPECT_EQ(back->receipt, fakes);
+}
+
+// The same payload nested deeper costs no more to decode: an element checked as it comes in is
+// kept as the bytes it came in, not encoded again, so a composite receipt's lists are not
+// copied once for every composite above them. Measured as the bytes allocated, all added up,
+// rather than as time.
+TEST(ReceiptDecodeMemory, NestingDoesNotMultiplyTheBytesCopied) {
+  pb::CompositeReceipt seals;
+  for (uint32_t i = 0; i < 512; ++i) {
+    pb::SegmentReceipt s;
+    s.seal = pb::Bytes(4096, static_cast<uint8_t>(i));
+    s.index = i;
+    s.hashfn = "poseidon2";
+    seals.segments.push_back(s);
+  }
+  const struct {
+    const char* name;
+    std::vector<uint8_t> composite;  // the innermost composite receipt's body
+  } payloads[] = {
+      {"segments with seals", pb::encode(seals)},
+      {"empty assumption receipts", repeated(200000, {0x12, 0x00})},
+  };
+  for (const auto& payload : payloads) {
+    SCOPED_TRACE(payload.name);
+    size_t at_depth_1 = 0;
+    for (int depth : {1, 2, 8, 32, 48}) {
+      SCOPED_TRACE("depth " + std::to_string(depth));
+      // Receipt { inner { composite { assumption_receipts { composite { ... payload } } } } }
+      std::vector<uint8_t> inner = pb_field(1, payload.composite);
+      for (int level = 1; level < depth; ++level) inner = pb_field(1, pb_field(2, inner));
+      const std::vector<uint8_t> frame = pb_field(2, inner);
+      std::optional<pb::DecodeResult<pb::Receipt>> receipt;
+      const size_t allocated = allocated_during([&] { receipt = pb::decode_message<pb::Receipt>(frame); });
+      ASSERT_TRUE(receipt->ok()) << (*receipt).error().message();
+      EXPECT_EQ(pb::encode(**receipt), frame);
+      if (depth == 1) at_depth_1 = allocated;
+      EXPECT_LE(double(allocated), 1.1 * double(at_depth_1) + 4096)
+          << allocated << " bytes allocated against " << at_depth_1 << " at depth 1, for " << frame.size();
+      // Each byte is copied about once into a decoded field and once into a list's buffer,
+      // which grows by doubling.
+      EXPECT_LE(double(allocated), 4.0 * double(frame.size())) << allocated << " bytes for " << frame.size();
+    }
+  }
 }
 
 // A count that promises more elements than the input can hold reserves nothing for them, also

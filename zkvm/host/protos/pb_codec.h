@@ -240,6 +240,11 @@ struct Cursor {
   // Set for the bytes of an element that a Repeated holds, checked when they came in: the
   // repeated fields inside it are then views of that buffer, neither decoded nor copied.
   const std::shared_ptr<Bytes>* checked = nullptr;
+  // Set while an element of a repeated field is checked: what is decoded then is dropped
+  // before these bytes go, so the repeated fields inside the element may view them.
+  bool checking = false;
+  // Where the key of the field being read starts.
+  const uint8_t* key = nullptr;
 };
 
 DecodeResult<uint64_t> read_varint(Cursor& in);
@@ -292,15 +297,75 @@ struct MapEntry {
   static constexpr auto fields() { return std::tuple{Field{1, "key", &MapEntry::key}, Field{2, "value", &MapEntry::value}}; }
 };
 
+// Compares an encoding, as it is written, with bytes: `same` while they agree. Bytes written
+// from the very place they are compared with (the elements of a list that views them) agree
+// without a look: a list inside is walked element by element, its bodies not compared.
+struct MatchSink {
+  const uint8_t* p;
+  const uint8_t* end;
+  bool same = true;
+  void varint(uint64_t v) {
+    uint8_t b[10];
+    size_t n = 0;
+    while (v >= 0x80) {
+      b[n++] = static_cast<uint8_t>(v | 0x80);
+      v >>= 7;
+    }
+    b[n++] = static_cast<uint8_t>(v);
+    raw(b, n);
+  }
+  void raw(const void* q, size_t len) {
+    if (!same) return;
+    if (len > size_t(end - p) || (q != p && len != 0 && std::memcmp(q, p, len) != 0)) {
+      same = false;
+      return;
+    }
+    p += len;
+  }
+};
+
+// Whether the bytes [body, end) are the encoding of `m`.
+template <Message M>
+bool is_encoding_of(const M& m, const uint8_t* body, const uint8_t* end) {
+  MatchSink s{body, end};
+  encode_body(s, m);
+  return s.same && s.p == end;
+}
+
+// One element of a repeated message field, its key read. Decoded whole, so that a fault is
+// found here with its path, the lists inside it viewing the input. Then kept as the bytes it
+// came in when they are its encoding, as they are unless they hold unknown fields, fields out
+// of order, met twice or apart, zeros written out or longer varints than needed: so the
+// lists inside it are not copied again for every list above them. Otherwise kept as its
+// encoding, which copies the lists inside it: bytes that our encoder does not write are
+// copied once for every list above them, as every element was before.
+template <typename L>
+DecodeStatus read_element(Cursor& in, uint32_t number, WireType wt, L& list, uint32_t budget) {
+  const uint8_t* key = in.key;
+  const uint8_t* length = in.p;
+  typename L::value_type e{};
+  const bool checking = in.checking;
+  in.checking = true;
+  DecodeStatus st = read_value(in, wt, e, budget);
+  in.checking = checking;
+  if (!st) return st;
+  const uint8_t* body = length;
+  while (*body++ >= 0x80) {
+  }
+  if (size_t(length - key) == varint_len((uint64_t(number) << 3) | uint32_t(wt)) &&
+      size_t(body - length) == varint_len(size_t(in.p - body)) && is_encoding_of(e, body, in.p)) {
+    // Viewed in place inside an element being checked, which is dropped before the input
+    // goes; a list of the message decoded from the caller's bytes copies them.
+    list.add_encoded(key, length, in.p, checking);
+  } else {
+    list.push_back(e);
+  }
+  return {};
+}
+
 template <typename T>
 DecodeStatus read_field(Cursor& in, WireType wt, T& v, uint32_t budget) {
-  if constexpr (RepeatedMessage<T>) {
-    // Decoded whole, so that a fault is found here with its path, then kept as its encoding.
-    typename T::value_type e{};
-    ORNIX_TRY(read_value(in, wt, e, budget));
-    v.push_back(e);
-    return {};
-  } else if constexpr (std::is_same_v<T, std::vector<uint32_t>>) {
+  if constexpr (std::is_same_v<T, std::vector<uint32_t>>) {
     if (wt == WireType::Varint) {
       ORNIX_ASSIGN_OR_RETURN(uint64_t x, read_varint(in));
       v.push_back(static_cast<uint32_t>(x));
@@ -341,16 +406,19 @@ DecodeStatus read_descriptor(Cursor& in, uint32_t number, WireType wt, M& m, con
                              uint32_t budget, bool& handled) {
   if (handled || number != f.number) return {};
   handled = true;
+  DecodeStatus st;
   if constexpr (RepeatedMessage<T>) {
     if (in.checked) {
-      const uint8_t* key = in.p - varint_len((uint64_t(number) << 3) | uint32_t(wt));
+      const uint8_t* key = in.key;
       ORNIX_ASSIGN_OR_RETURN(size_t len, read_length(in));
       in.p += len;
       (m.*(f.member)).view_next(*in.checked, key, in.p);
       return {};
     }
+    st = read_element(in, number, wt, m.*(f.member), budget);
+  } else {
+    st = read_field(in, wt, m.*(f.member), budget);
   }
-  DecodeStatus st = read_field(in, wt, m.*(f.member), budget);
   if (!st) return std::move(st.error().push(M::kName, f.name));
   return {};
 }
@@ -379,6 +447,7 @@ DecodeStatus decode_body(Cursor& in, const uint8_t* limit, M& m, uint32_t budget
   while (in.p < limit) {
     uint32_t number = 0;
     WireType wt{};
+    in.key = in.p;
     ORNIX_TRY(read_key(in, number, wt));
     bool handled = false;
     DecodeStatus st;
