@@ -1,8 +1,9 @@
 #include "common/temp_dir_registry.h"
 
+#include "common/dir_entries.h"
+
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -33,15 +34,6 @@ struct Slot {
 
 Slot g_slots[kSlots];
 
-// The head of a Linux directory entry as getdents64 returns it.
-struct DirentHead {
-  uint64_t ino;
-  int64_t off;
-  uint16_t reclen;
-  uint8_t type;
-  char name[1];
-};
-
 bool is_dot_or_dotdot(const char* name) {
   return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
@@ -53,18 +45,10 @@ void remove_dir_now(const char* path) {
     const int fd = ::open(path, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;
     bool removed_any = false;
-    alignas(8) char buf[4096];
-    for (;;) {
-      const long n = ::syscall(SYS_getdents64, fd, buf, sizeof buf);
-      if (n <= 0) break;
-      for (long at = 0; at < n;) {
-        const auto* entry = reinterpret_cast<const DirentHead*>(buf + at);
-        at += entry->reclen;
-        if (is_dot_or_dotdot(entry->name)) continue;
-        if (::unlinkat(fd, entry->name, 0) == 0 || ::unlinkat(fd, entry->name, AT_REMOVEDIR) == 0)
-          removed_any = true;
-      }
-    }
+    for_each_dir_entry(fd, [&](const char* name) {
+      if (is_dot_or_dotdot(name)) return;
+      if (::unlinkat(fd, name, 0) == 0 || ::unlinkat(fd, name, AT_REMOVEDIR) == 0) removed_any = true;
+    });
     ::close(fd);
     if (::rmdir(path) == 0 || errno != ENOTEMPTY || !removed_any) return;
   }

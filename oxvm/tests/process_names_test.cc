@@ -75,14 +75,7 @@ TEST(ProcessNames, ProcessesOfAnyNameEndWithTheServerThatStartedThem) {
 
 // A process of another tree that connects under such a name is not taken for the server.
 TEST(ProcessNames, AStrangerOfAnyNameFailsThePeerCheck) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  auto [listener, addr] = listen_on_loopback();
   auto server = ChildProcess::spawn("sleep", {"30"});
   ASSERT_TRUE(server.ok());
   for (const auto& n : kNames) {

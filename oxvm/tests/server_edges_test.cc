@@ -457,14 +457,7 @@ TEST(ServerTexts, AreShownEscapedAndCut) {
 // The peer check reads the TCP tables of its own network namespace; when they cannot be read
 // at all it says so at once instead of refusing every peer until the accept times out.
 TEST(ServerAccept, ThePeerCheckNamesWhyItCannotTell) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(listener, 1), 0);
-  ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+  auto [listener, addr] = listen_on_loopback();
   const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
   const int accepted = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);

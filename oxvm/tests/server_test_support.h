@@ -3,6 +3,9 @@
 // it started, is left behind.
 #pragma once
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -79,6 +82,23 @@ inline std::string write_script(const TempDir& dir, const std::string& name, con
   std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
   ::chmod(path.c_str(), 0755);
   return path;
+}
+
+// A listening TCP socket on 127.0.0.1, at a port of the kernel's choice, and its address.
+struct LoopbackListener {
+  int fd = -1;
+  sockaddr_in addr{};
+};
+inline LoopbackListener listen_on_loopback() {
+  LoopbackListener l;
+  l.fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  l.addr.sin_family = AF_INET;
+  l.addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof l.addr;
+  EXPECT_EQ(::bind(l.fd, reinterpret_cast<sockaddr*>(&l.addr), sizeof l.addr), 0);
+  EXPECT_EQ(::listen(l.fd, 8), 0);
+  EXPECT_EQ(::getsockname(l.fd, reinterpret_cast<sockaddr*>(&l.addr), &len), 0);
+  return l;
 }
 
 struct ScopedEnv {

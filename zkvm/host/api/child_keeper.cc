@@ -7,7 +7,6 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/signalfd.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -16,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/dir_entries.h"
 #include "zkvm/host/api/process_table.h"
 
 namespace ornix {
@@ -39,15 +39,6 @@ void write_report(int fd, int32_t tag, int32_t value) {
   }
 }
 
-// The head of a Linux directory entry as getdents64 returns it.
-struct DirentHead {
-  uint64_t ino;
-  int64_t off;
-  uint16_t reclen;
-  uint8_t type;
-  char name[1];
-};
-
 // Closes the descriptors that are closed on exec anyway, except the keeper's two: another
 // keeper's control end among them, held here, would keep that keeper from seeing its starter
 // go. Those passed on to a program (no close-on-exec) stay for the child, as exec would leave
@@ -67,19 +58,12 @@ void close_exec_closed(int keep_a, int keep_b) {
     for (int fd = 3; fd < top; ++fd) close_if_exec_closed(fd);
     return;
   }
-  // Closing while the listing is read is safe: an entry closed is simply not listed again.
-  alignas(8) char entries[4096];
-  for (long n; (n = ::syscall(SYS_getdents64, dir, entries, sizeof entries)) > 0;) {
-    for (long at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const DirentHead*>(entries + at);
-      at += entry->reclen;
-      int fd = 0;
-      const char* c = entry->name;
-      if (*c < '0' || *c > '9') continue;
-      for (; *c >= '0' && *c <= '9'; ++c) fd = fd * 10 + (*c - '0');
-      if (fd != dir) close_if_exec_closed(fd);
-    }
-  }
+  for_each_dir_entry(dir, [&](const char* name) {
+    if (*name < '0' || *name > '9') return;
+    int fd = 0;
+    for (const char* c = name; *c >= '0' && *c <= '9'; ++c) fd = fd * 10 + (*c - '0');
+    if (fd != dir) close_if_exec_closed(fd);
+  });
   ::close(dir);
 }
 

@@ -1,23 +1,15 @@
 #include "zkvm/host/api/process_table.h"
 
 #include <fcntl.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 
+#include "common/dir_entries.h"
+
 namespace ornix {
 namespace {
-
-// The head of a Linux directory entry as getdents64 returns it.
-struct DirentHead {
-  uint64_t ino;
-  int64_t off;
-  uint16_t reclen;
-  uint8_t type;
-  char name[1];
-};
 
 // A non-negative decimal number that fits in a pid.
 bool parse_pid(const char*& p, const char* end, pid_t& out) {
@@ -60,43 +52,36 @@ bool parse_process_stat(const char* text, size_t size, ProcessEntry& out) {
 bool for_each_process(void (*visit)(const ProcessEntry&, void*), void* context) {
   const int dir = ::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return false;
-  alignas(8) char entries[8192];
-  for (;;) {
-    const long n = ::syscall(SYS_getdents64, dir, entries, sizeof entries);
-    if (n <= 0) break;
-    for (long at = 0; at < n;) {
-      const auto* entry = reinterpret_cast<const DirentHead*>(entries + at);
-      at += entry->reclen;
-      const char* name = entry->name;
-      const char* name_end = name;
-      while (*name_end != '\0') ++name_end;
-      ProcessEntry process;
-      if (!parse_pid(name, name_end, process.pid) || name != name_end) continue;
-      // "<pid>/stat", opened in /proc.
-      char path[32];
-      size_t len = 0;
-      for (const char* c = entry->name; *c != '\0' && len + 6 < sizeof path; ++c) path[len++] = *c;
-      for (const char* c = "/stat"; *c != '\0'; ++c) path[len++] = *c;
-      path[len] = '\0';
-      const int fd = ::openat(dir, path, O_RDONLY | O_CLOEXEC);
-      if (fd < 0) continue;  // ended since the directory was read
-      // The whole text: a name of at most a few dozen bytes and some fifty numbers.
-      char stat[4096];
-      size_t got = 0;
-      for (;;) {
-        const ssize_t r = ::read(fd, stat + got, sizeof stat - got);
-        if (r > 0) {
-          got += static_cast<size_t>(r);
-          if (got < sizeof stat) continue;
-        } else if (r < 0 && errno == EINTR) {
-          continue;
-        }
-        break;
+  for_each_dir_entry(dir, [&](const char* name) {
+    const char* name_end = name;
+    while (*name_end != '\0') ++name_end;
+    ProcessEntry process;
+    const char* digits = name;
+    if (!parse_pid(digits, name_end, process.pid) || digits != name_end) return;
+    // "<pid>/stat", opened in /proc.
+    char path[32];
+    size_t len = 0;
+    for (const char* c = name; *c != '\0' && len + 6 < sizeof path; ++c) path[len++] = *c;
+    for (const char* c = "/stat"; *c != '\0'; ++c) path[len++] = *c;
+    path[len] = '\0';
+    const int fd = ::openat(dir, path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;  // ended since the directory was read
+    // The whole text: a name of at most a few dozen bytes and some fifty numbers.
+    char stat[4096];
+    size_t got = 0;
+    for (;;) {
+      const ssize_t r = ::read(fd, stat + got, sizeof stat - got);
+      if (r > 0) {
+        got += static_cast<size_t>(r);
+        if (got < sizeof stat) continue;
+      } else if (r < 0 && errno == EINTR) {
+        continue;
       }
-      ::close(fd);
-      if (parse_process_stat(stat, got, process)) visit(process, context);
+      break;
     }
-  }
+    ::close(fd);
+    if (parse_process_stat(stat, got, process)) visit(process, context);
+  });
   ::close(dir);
   return true;
 }
