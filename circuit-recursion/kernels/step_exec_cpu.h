@@ -10,7 +10,8 @@
 namespace ornix::recursion {
 
 // Executes row `cycle`; the result is always zero. Failed cell checks stop the process; the
-// CHECKED_BYTES_EVAL hook throws std::runtime_error("TODO").
+// CHECKED_BYTES_EVAL hook, and reads of memory or input the preflight did not record, throw
+// std::runtime_error.
 Fp step_exec(void* ctx, size_t steps, size_t cycle, Fp** args);
 
 // The same over a context whose buffers are already set.

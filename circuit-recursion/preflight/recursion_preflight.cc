@@ -16,6 +16,18 @@ Fp as_integer(uint32_t w) { return Fp(w); }
 
 uint32_t bswap32(uint32_t w) { return __builtin_bswap32(w); }
 
+// Witness generation runs the block of every nonzero operation column of a row, the
+// preflight the operation of the column that is one: a row whose columns first to last
+// select more than that is refused, so that both run the same operations.
+Status check_one_operation(std::span<const Fp> row, size_t first, size_t last, const char* kind) {
+  size_t selected = 0;
+  for (size_t c = first; c <= last; ++c) selected += nonzero(row[c]) ? 1 : 0;
+  if (selected > 1) return Error(std::string(kind) + " row selects " + std::to_string(selected) + " operations");
+  for (size_t c = first; c <= last; ++c)
+    if (nonzero(row[c]) && !is_one(row[c])) return Error(std::string("Illegal ") + kind + " op");
+  return {};
+}
+
 }  // namespace
 
 Status RecursionPreflight::run(std::span<const Fp> code) {
@@ -31,6 +43,14 @@ Status RecursionPreflight::wom_write(Fp address, const FpExt& value) {
   if (!is_zero_ext(cell) && cell != value)
     return Error("WOM " + std::to_string(a) + " overwritten with " + value.to_string() + " from " + cell.to_string());
   cell = value;
+  return {};
+}
+
+Status RecursionPreflight::check_witness_read(Fp address, const char* op) const {
+  const uint32_t a = address.as_u32();
+  if (a >= wom_.size())
+    return Error(std::string(op) + " read of address " + std::to_string(a) + " beyond the " +
+                 std::to_string(wom_.size()) + " cells written so far");
   return {};
 }
 
@@ -52,6 +72,7 @@ Status RecursionPreflight::take_input(size_t n, uint32_t* out) {
 
 Status RecursionPreflight::step(size_t cycle, std::span<const Fp> row) {
   if (row.size() != kCodeSize) fatal("a program row holds " + std::to_string(row.size()) + " words");
+  ORNIX_TRY(check_one_operation(row, kSelMicro, kSelCheckedBytesEval, "recursion"));
   bool run_start = false;
   if (is_one(row[kSelMacro])) {
     run_start = true;
@@ -168,6 +189,8 @@ Status RecursionPreflight::read_iop_header(uint32_t count, uint32_t code) {
 Status RecursionPreflight::macro(std::span<const Fp> row, bool& run_start) {
   const Fp a = row[kMacroOperandA], b = row[kMacroOperandB], type = row[kMacroOperandType];
   const Fp w = row[kWriteAddr];
+  ORNIX_TRY(check_one_operation(row, kMacroNop, kMacroSetGlobal, "macro"));
+  ORNIX_TRY(check_macro_witness_reads(row));
   if (is_one(row[kMacroBitAndElem])) {
     return wom_write(w, FpExt(Fp(read(a)[0].as_u32() & read(b)[0].as_u32())));
   }
@@ -192,6 +215,19 @@ Status RecursionPreflight::macro(std::span<const Fp> row, bool& run_start) {
     return sha_fini(a);
   }
   // SHA_EXPAND, MACRO_NOP, WOM_INIT, WOM_FINI and SET_GLOBAL do their work in the circuit.
+  return {};
+}
+
+Status RecursionPreflight::check_macro_witness_reads(std::span<const Fp> row) const {
+  const Fp a = row[kMacroOperandA], b = row[kMacroOperandB];
+  if (is_one(row[kMacroShaInit])) {
+    ORNIX_TRY(check_witness_read(a, "SHA_INIT"));
+    return check_witness_read(b, "SHA_INIT");
+  }
+  if (is_one(row[kMacroShaLoad])) return check_witness_read(b, "SHA_LOAD");
+  if (is_one(row[kMacroShaExpand])) return check_witness_read(b, "SHA_EXPAND");
+  if (is_one(row[kMacroSetGlobal]))
+    for (uint32_t i = 0; i < 4; ++i) ORNIX_TRY(check_witness_read(a + Fp(i), "SET_GLOBAL"));
   return {};
 }
 

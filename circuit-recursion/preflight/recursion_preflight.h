@@ -35,6 +35,9 @@ class RecursionPreflight {
   // Executes one program row (kCodeSize words) at the given cycle. Errors end the run; broken
   // invariants of the program (a read of an unwritten address, a header while items are
   // unread, a body with none announced, a Poseidon2 group above 2) stop the process.
+  // Witness generation reads the finished memory at addresses of its own on some rows, and
+  // runs every operation a row's selectors or macro flags give: a row selecting more than
+  // one operation, or one of those addresses beyond the cells written so far, is an error.
   Status step(size_t cycle, std::span<const Fp> row);
   // Runs every row of the code in order; the first error ends it.
   Status run(std::span<const Fp> code);
@@ -55,6 +58,10 @@ class RecursionPreflight {
   using Item = std::array<uint32_t, 4>;
 
   FpExt read(Fp address) const;
+  // A read that witness generation makes and the preflight's own execution of the row does
+  // not: SHA_INIT of A and B, SHA_LOAD and SHA_EXPAND of B, SET_GLOBAL of A to A + 3.
+  Status check_witness_read(Fp address, const char* op) const;
+  Status check_macro_witness_reads(std::span<const Fp> row) const;
   Status micro_slot(size_t slot, Fp write_addr, std::span<const Fp> row, bool& run_start);
   Status macro(std::span<const Fp> row, bool& run_start);
   Status read_iop_header(uint32_t count, uint32_t code);

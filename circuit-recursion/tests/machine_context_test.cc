@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "circuit-recursion/builder/program_builder.h"
@@ -100,6 +101,38 @@ TEST(MachineContextTest, FailuresAndOtherModes) {
       for (size_t c = 0; c < 5; ++c) EXPECT_EQ(f.data[c * f.steps + r], Fp()) << r;
     EXPECT_EQ(f.data[f.trace.row_count - 1], Fp::invalid());
   }
+}
+
+TEST(MachineContextTest, ReadsPastWhatThePreflightRecordedFail) {
+  // The fixture's preflight wrote addresses 0 to 8 and read three input values, the last
+  // in row 3; one row reads past either, in every mode.
+  struct Case {
+    const char* what;
+    size_t row;
+    bool input;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"memory", 4, false, "read of unwritten memory at address 9, beyond the 9 cells the preflight wrote"},
+      {"input", 5, true, "read of input value 3, beyond the 3 values the preflight read"},
+  };
+  for (const Case& c : cases)
+    for (uint32_t mode : {0u, 1u, 2u}) {
+      SCOPED_TRACE(std::string(c.what) + " in mode " + std::to_string(mode));
+      Fixture f;
+      bool verified = false;
+      Status s = recursion_witgen(
+          mode, f.buffers(), f.trace, f.steps,
+          [&](MachineContext& ctx, size_t row) {
+            if (row != c.row) return;
+            if (c.input) (void)ctx.read_iop(row);
+            else (void)ctx.wom_read(Fp(ctx.trace().wom_size));
+          },
+          [&](MachineContext&, size_t) { verified = true; });
+      ASSERT_FALSE(s.ok());
+      EXPECT_EQ(s.error().message(), c.want);
+      EXPECT_FALSE(verified);
+    }
 }
 
 }  // namespace

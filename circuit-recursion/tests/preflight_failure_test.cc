@@ -8,6 +8,7 @@
 
 #include "circuit-recursion/builder/program_builder.h"
 #include "circuit-recursion/preflight/recursion_preflight.h"
+#include "circuit-recursion/tests/test_programs.h"
 
 namespace ornix::recursion {
 namespace {
@@ -66,8 +67,9 @@ TEST(PreflightFailureTest, ErrorTexts) {
 TEST(PreflightFailureTest, EqOfBuiltValuesFailsOnlyWhenTheyDiffer) {
   for (uint32_t other : {7u, 8u}) {
     ProgramBuilder b;
+    const Cell published = digest_cells(b, 1);
     b.eq(b.konst(Fp(7)), b.konst(Fp(other)));
-    auto prog = b.finish(kZeroCell, kZeroCell);
+    auto prog = b.finish(published, published);
     ASSERT_TRUE(prog.ok());
     RecursionPreflight pf{WordQueue()};
     Status s = pf.run(prog->code);

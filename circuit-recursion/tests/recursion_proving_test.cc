@@ -94,16 +94,27 @@ TEST(RecursionProvingTest, PreflightAndWitnessFailuresEndTheProof) {
   ASSERT_FALSE(out.ok());
   EXPECT_NE(out.error().message().find("Equality check failed"), std::string::npos);
   // A CHECKED_BYTES_EVAL row stops witness generation with "TODO".
-  ProgramBuilder c;
-  RecursionProgram q = c.finish(kZeroCell, kZeroCell).value();
   std::vector<Fp> row(kCodeSize, Fp());
   row[kSelCheckedBytesEval] = Fp::one();
+  ProgramBuilder c;
+  const Cell published = digest_cells(c, 1);
+  RecursionProgram q = c.finish(published, published).value();
   q.code.insert(q.code.begin() + 2 * kCodeSize, row.begin(), row.end());
   q.po2 = 11;
   out = prove_recursion_circuit(hal, q, WordQueue(std::vector<uint32_t>{1, 2, 3, 4}));
   ASSERT_FALSE(out.ok());
   EXPECT_EQ(out.error().message(), "TODO");
   EXPECT_EQ(out.error().context(), std::vector<std::string>{"witness generation failure"});
+  // The same row in a program that publishes the zero cell and the cells after it, which it
+  // never wrote: witness generation would read them from past the memory, so the preflight
+  // refuses the program.
+  ProgramBuilder e;
+  RecursionProgram unwritten = e.finish(kZeroCell, kZeroCell).value();
+  unwritten.code.insert(unwritten.code.begin() + 2 * kCodeSize, row.begin(), row.end());
+  unwritten.po2 = 11;
+  out = prove_recursion_circuit(hal, unwritten, WordQueue(std::vector<uint32_t>{1, 2, 3, 4}));
+  ASSERT_FALSE(out.ok());
+  EXPECT_EQ(out.error().to_string(), "SET_GLOBAL read of address 3 beyond the 3 cells written so far");
 }
 
 TEST(RecursionProvingTest, SealLengthAtPo2Eighteen) {

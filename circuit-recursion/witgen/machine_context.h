@@ -34,6 +34,12 @@ struct WitnessBuffers {
   Fp* out = nullptr;
 };
 
+// Reads of memory or input that the preflight did not record. They throw std::runtime_error,
+// the failure path of row steps (row_runs.h): the failing chunk of rows stops, and witness
+// generation returns the error once every chunk has finished.
+[[noreturn]] void fail_unwritten_read(uint32_t address, uint32_t wom_size);
+[[noreturn]] void fail_input_read(uint32_t index, uint32_t iop_count);
+
 class MachineContext {
  public:
   MachineContext(WitnessBuffers buffers, RecursionTrace& trace, size_t steps)
@@ -44,10 +50,21 @@ class MachineContext {
   RecursionTrace& trace() { return trace_; }
   WomTable& wom_rows() { return wom_rows_; }
 
-  // The finished memory at an address word (the word p is address 0).
-  FpExt wom_read(Fp address) const { return trace_.wom[address.as_u32()]; }
-  // The row's next input value.
-  FpExt read_iop(size_t row) { return trace_.iop[trace_.rows[row].iop_cursor++]; }
+  // The finished memory at an address word (the word p is address 0). An address past the
+  // cells the preflight wrote fails the row (see fail_unwritten_read).
+  FpExt wom_read(Fp address) const {
+    const uint32_t a = address.as_u32();
+    if (a >= trace_.wom_size) [[unlikely]]
+      fail_unwritten_read(a, trace_.wom_size);
+    return trace_.wom[a];
+  }
+  // The row's next input value. A read past the values the preflight read fails the row.
+  FpExt read_iop(size_t row) {
+    uint32_t& cursor = trace_.rows[row].iop_cursor;
+    if (cursor >= trace_.iop_count) [[unlikely]]
+      fail_input_read(cursor, trace_.iop_count);
+    return trace_.iop[cursor++];
+  }
   // One memory access of the row, for the write-once-memory argument.
   void plonk_write_wom(size_t row, const std::array<Fp, 5>& entry) { wom_rows_.write(row, entry); }
   // The row's next entry of the sorted access list.
