@@ -227,6 +227,8 @@ TEST(ServerGroup, TheServersGroupEndsWithTheProcessThatStartedIt) {
       const pid_t pids[2] = {child->pid(), pid_in(pid_file)};
       (void)!::write(ready[1], pids, sizeof pids);
       if (c.how != kRaised) {
+        // A sanitizer's handler would report the fault and exit instead of dying by it.
+        if (c.signal == SIGSEGV || c.signal == SIGABRT) ::signal(c.signal, SIG_DFL);
         for (;;) ::pause();
       }
       if (c.signal != 0) ::raise(c.signal);
