@@ -117,15 +117,10 @@ class Descendants {
     return true;
   }
 
-  // Signals every live process below; true when there was one.
-  bool signal_all(int sig) const {
-    bool any = false;
+  // Signals every live process below.
+  void signal_all(int sig) const {
     for (size_t i = 0; i < count_; ++i)
-      if (rows_[i].below && live(rows_[i].p)) {
-        ::kill(rows_[i].p.pid, sig);
-        any = true;
-      }
-    return any;
+      if (rows_[i].below && live(rows_[i].p)) ::kill(rows_[i].p.pid, sig);
   }
 
   bool any_live() const {

@@ -99,6 +99,18 @@ inline size_t varint_len(uint64_t v) {
   return n;
 }
 
+// The varint's bytes, written to `out`; their count.
+inline constexpr size_t kMaxVarintBytes = 10;
+inline size_t varint_bytes(uint64_t v, uint8_t (&out)[kMaxVarintBytes]) {
+  size_t n = 0;
+  while (v >= 0x80) {
+    out[n++] = static_cast<uint8_t>(v | 0x80);
+    v >>= 7;
+  }
+  out[n++] = static_cast<uint8_t>(v);
+  return n;
+}
+
 // Counts bytes, or appends them.
 struct SizeSink {
   size_t n = 0;
@@ -108,11 +120,8 @@ struct SizeSink {
 struct VecSink {
   std::vector<uint8_t>& out;
   void varint(uint64_t v) {
-    while (v >= 0x80) {
-      out.push_back(static_cast<uint8_t>(v | 0x80));
-      v >>= 7;
-    }
-    out.push_back(static_cast<uint8_t>(v));
+    uint8_t b[kMaxVarintBytes];
+    raw(b, varint_bytes(v, b));
   }
   void raw(const void* p, size_t len) {
     const auto* b = static_cast<const uint8_t*>(p);
@@ -305,14 +314,8 @@ struct MatchSink {
   const uint8_t* end;
   bool same = true;
   void varint(uint64_t v) {
-    uint8_t b[10];
-    size_t n = 0;
-    while (v >= 0x80) {
-      b[n++] = static_cast<uint8_t>(v | 0x80);
-      v >>= 7;
-    }
-    b[n++] = static_cast<uint8_t>(v);
-    raw(b, n);
+    uint8_t b[kMaxVarintBytes];
+    raw(b, varint_bytes(v, b));
   }
   void raw(const void* q, size_t len) {
     if (!same) return;
