@@ -28,6 +28,31 @@ Status check_one_operation(std::span<const Fp> row, size_t first, size_t last, c
   return {};
 }
 
+// INV under operand B and IS_ZERO under 1 - B, the AND and the XOR of BIT_OP_SHORTS and the
+// halves and element forms of SHA_LOAD under the type: witness generation runs each form
+// whose condition is nonzero, so an operand other than 0 or 1 runs both and writes the
+// row's cells twice, where the preflight runs one form.
+bool one_form(Fp operand) { return operand == Fp::zero() || operand == Fp::one(); }
+
+Status check_form_operands(size_t cycle, std::span<const Fp> row) {
+  const std::string at = " in row " + std::to_string(cycle);
+  if (nonzero(row[kSelMicro]))
+    for (size_t s = 0; s < kMicroSlots; ++s) {
+      const size_t col = micro_slot_column(s);
+      const Fp b = row[col + 2];
+      if (row[col] == Fp(static_cast<uint32_t>(MicroOp::kInv)) && !one_form(b))
+        return Error("INV operand B of " + std::to_string(b.as_u32()) + at + " slot " + std::to_string(s) +
+                     " selects both INV and IS_ZERO");
+    }
+  if (!nonzero(row[kSelMacro])) return {};
+  const Fp type = row[kMacroOperandType];
+  if (one_form(type)) return {};
+  const std::string of = " type of " + std::to_string(type.as_u32()) + at;
+  if (nonzero(row[kMacroBitOpShorts])) return Error("BIT_OP_SHORTS" + of + " selects both AND and XOR");
+  if (nonzero(row[kMacroShaLoad])) return Error("SHA_LOAD" + of + " selects both the halves and the element form");
+  return {};
+}
+
 }  // namespace
 
 Status RecursionPreflight::run(std::span<const Fp> code) {
@@ -73,6 +98,7 @@ Status RecursionPreflight::take_input(size_t n, uint32_t* out) {
 Status RecursionPreflight::step(size_t cycle, std::span<const Fp> row) {
   if (row.size() != kCodeSize) fatal("a program row holds " + std::to_string(row.size()) + " words");
   ORNIX_TRY(check_one_operation(row, kSelMicro, kSelCheckedBytesEval, "recursion"));
+  ORNIX_TRY(check_form_operands(cycle, row));
   bool run_start = false;
   if (is_one(row[kSelMacro])) {
     run_start = true;

@@ -37,7 +37,9 @@ class RecursionPreflight {
   // unread, a body with none announced, a Poseidon2 group above 2) stop the process.
   // Witness generation reads the finished memory at addresses of its own on some rows, and
   // runs every operation a row's selectors or macro flags give: a row selecting more than
-  // one operation, or one of those addresses beyond the cells written so far, is an error.
+  // one operation, or one of those addresses beyond the cells written so far, is an error;
+  // so is an INV operand B or a BIT_OP_SHORTS or SHA_LOAD type other than 0 or 1, for which
+  // witness generation runs both forms of the operation.
   Status step(size_t cycle, std::span<const Fp> row);
   // Runs every row of the code in order; the first error ends it.
   Status run(std::span<const Fp> code);

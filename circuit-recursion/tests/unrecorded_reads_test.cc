@@ -1,7 +1,8 @@
 // Crafted programs whose last row would make witness generation read memory the preflight
 // never wrote or an input value it never read: the preflight refuses each with a text of its
 // own, and witness generation run directly on what the preflight recorded for the rows
-// before fails with a text of its own instead of reading past the recorded values.
+// before fails with a text of its own instead of reading past the recorded values. Rows whose
+// operand would make witness generation run both forms of an operation are refused as well.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,7 +20,7 @@ namespace {
 using Row = std::array<Fp, kCodeSize>;
 using Slot = std::array<uint32_t, 4>;
 
-constexpr uint32_t kReadHeader = 6, kReadBody = 7;
+constexpr uint32_t kConst = 0, kInv = 4, kReadHeader = 6, kReadBody = 7;
 
 Row micro_row(uint32_t write_addr, std::vector<Slot> slots) {
   Row r{};
@@ -110,6 +111,52 @@ TEST(UnrecordedReadsTest, PreflightRefusesAndWitnessGenerationFails) {
     EXPECT_EQ(error_of(pf.step(c.rows.size() - 1, c.rows.back())), c.preflight);
     EXPECT_EQ(error_of(witness_generation(c.rows, pf)), c.witgen);
   }
+}
+
+// INV's operand B and the type of BIT_OP_SHORTS and SHA_LOAD pick one of two forms: the
+// preflight accepts 0 and 1 and refuses any other value, on which witness generation would
+// run both forms and stop the process at the second, different write of a cell.
+TEST(TwoFormOperandsDeathTest, PreflightRefusesWhatWitnessGenerationRunsTwice) {
+  // 5, 3 and 1 at addresses 0 to 2.
+  const Row values = micro_row(0, {{kConst, 5, 0, 0}, {kConst, 3, 0, 0}, {kConst, 1, 0, 0}});
+  auto at_three = [](Row r) {
+    r[kWriteAddr] = Fp(3);
+    return r;
+  };
+  struct Case {
+    const char* what;
+    Row row;
+    size_t operand;             // the code column of the operand
+    std::string before, after;  // the refusal's text around the operand's value
+    size_t rewritten;           // the data column the second form writes again
+  };
+  const std::vector<Case> cases = {
+      // INV writes the inverse of 5 into the result's lane 0, IS_ZERO 0.
+      {"INV of 5 in slot 1", micro_row(3, {{kConst, 0, 0, 0}, {kInv, 0, 0, 0}}), micro_slot_column(1) + 2,
+       "INV operand B of ", " in row 1 slot 1 selects both INV and IS_ZERO", 31},
+      // AND of 5 and 3 is 1, XOR 6.
+      {"BIT_OP_SHORTS of 5 and 3", at_three(macro_row({{kMacroBitOpShorts, 1}}, 0, 1)), kMacroOperandType,
+       "BIT_OP_SHORTS type of ", " in row 1 selects both AND and XOR", 22},
+      // Bit 0 of the byte-reversed word: 1 from the Montgomery word of 1, 0 from the halves (1, 0).
+      {"SHA_LOAD of 1", at_three(macro_row({{kMacroShaLoad, 1}}, 2, 1)), kMacroOperandType, "SHA_LOAD type of ",
+       " in row 1 selects both the halves and the element form", 94},
+  };
+  for (const Case& c : cases)
+    for (uint32_t v : {0u, 1u, 2u, Fp::kP - 1}) {
+      SCOPED_TRACE(std::string(c.what) + ", operand " + std::to_string(v));
+      Row row = c.row;
+      row[c.operand] = Fp(v);
+      RecursionPreflight pf{WordQueue()};
+      ASSERT_TRUE(pf.step(0, values).ok());
+      const Status s = pf.step(1, row);
+      if (v <= 1) {
+        EXPECT_EQ(error_of(s), "<ok>");
+        continue;
+      }
+      EXPECT_EQ(error_of(s), c.before + std::to_string(v) + c.after);
+      EXPECT_EXIT(witness_generation({values, row}, pf), ::testing::ExitedWithCode(101),
+                  "reg == Fp::invalid\\(\\) \\|\\| reg == x" + std::to_string(kCodeSize + c.rewritten));
+    }
 }
 
 }  // namespace
