@@ -1,6 +1,6 @@
 // The client-server prover at its edges: only the started server is accepted, the version
-// query and the server's exit are bounded, what the server names is read only within bounds,
-// and no server child outlives a failed call.
+// query and the server's exit are bounded in running time, what the server names is read
+// only within bounds, and no server child outlives a failed call.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -32,6 +32,7 @@
 #include "zkvm/host/api/server_version.h"
 #include "zkvm/host/client/prove/rpc_server_prover.h"
 #include "zkvm/host/client/prove/server_process_prover.h"
+#include "zkvm/tests/stopped_job.h"
 
 namespace ornix {
 namespace {
@@ -130,6 +131,54 @@ TEST(ServerVersion, TheVersionQueryIsBoundedInTimeAndSize) {
     }
     EXPECT_TRUE(no_children_left()) << c.name;
   }
+}
+
+// The job stopped, with all it started, for longer than the limit while the version query, or
+// the wait for a server's exit, is under way, and the program finishes soon after the job is
+// continued: the stop counts as a short slice, and the call succeeds.
+TEST(ServerLimits, TimeTheJobWasStoppedDoesNotCount) {
+  constexpr std::chrono::milliseconds kLimit{1'000};
+  constexpr std::chrono::milliseconds kStop{1'200};
+  const auto dir = temp_dir();
+  const std::string marker = dir->path() + "/started";
+  // The program goes on 100 ms after the continue, when the marker has been removed.
+  const std::string start = "touch '" + marker + "'\nwhile [ -e '" + marker + "' ]; do sleep 0.01; done\nsleep 0.1\n";
+  const struct {
+    const char* name;
+    std::string script;
+    std::function<std::string(const std::string&)> call;  // what the call gave, as text
+    std::string expected;
+  } cases[] = {
+      {"version_query", start + "echo 'oxvm 3.0.6'",
+       [&](const std::string& path) {
+         auto out = run_capturing_stdout(path, "--version", kLimit, kMaxVersionOutputBytes);
+         return out ? *out : out.error().to_string();
+       },
+       "oxvm 3.0.6\n"},
+      {"exit_wait", start + "exit 7",
+       [&](const std::string& path) {
+         auto child = ChildProcess::spawn(path, {});
+         if (!child) return child.error().to_string();
+         auto code = child->wait_for(kLimit);
+         if (!code) return code.error().to_string();
+         return *code ? "exit " + std::to_string(**code) : std::string("still running");
+       },
+       "exit 7"},
+  };
+  for (const auto& c : cases) {
+    std::remove(marker.c_str());
+    const std::string path = write_script(*dir, c.name, c.script);
+    const int status = exit_status_after_a_stop(
+        [&] {
+          const std::string got = c.call(path);
+          if (got == c.expected) return 0;
+          std::fprintf(stderr, "%s: %s\n", c.name, got.c_str());
+          return 1;
+        },
+        marker, kStop);
+    EXPECT_EQ(status, 0) << c.name;
+  }
+  EXPECT_TRUE(no_children_left());
 }
 
 // A server that is a script, and the `sleep` it starts: when the script is ended after a time

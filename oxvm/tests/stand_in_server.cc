@@ -6,6 +6,8 @@
 // ORNIX_STAND_IN_PORT_FILE: the "--port" server writes its port to that file and connects only
 // once the file's name with ".go" appended exists.
 // ORNIX_STAND_IN_ASSET_PATH: the "done_path" mode names that file as the ProveInfo.
+// ORNIX_STAND_IN_SIGNALS_FILE: the server first writes the "SigBlk:" and "SigIgn:" lines of
+// its /proc status, the signals it was started with blocked and ignored, to that file.
 // ORNIX_STAND_IN_PID_FILE: the "rpc_bad_journal" server starts a `sleep` of its own, which
 // holds its standard output, and writes that process's id to this file.
 #include <arpa/inet.h>
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "zkvm/codec/rpc_bytes.h"
@@ -176,6 +179,12 @@ int serve(int fd, const std::string& mode) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::string signals = env_or("ORNIX_STAND_IN_SIGNALS_FILE", ""); !signals.empty()) {
+    std::ifstream status("/proc/self/status");
+    std::ofstream out(signals);
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigBlk:", 0) == 0 || line.rfind("SigIgn:", 0) == 0) out << line << "\n";
+  }
   ::signal(SIGPIPE, SIG_IGN);
   if (env_or("ORNIX_STAND_IN_LINGER", "") == "deaf") ::signal(SIGTERM, SIG_IGN);
   if (argc == 2 && std::string(argv[1]) == "--version") {

@@ -11,90 +11,65 @@
 #include <thread>
 #include <utility>
 
+#include "common/owned_fd.h"
 #include "zkvm/host/api/io_error.h"
-#include "zkvm/host/api/child_keeper.h"
-
-extern char** environ;
+#include "zkvm/host/api/running_time_limit.h"
+#include "zkvm/host/api/keeper_launch.h"
+#include "zkvm/host/keeper/keeper_command.h"
 
 namespace ornix {
 namespace {
 
 int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 0; }
 
-// A descriptor closed with its holder.
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd) : fd_(fd) {}
-  ~OwnedFd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
-
-// How long the keeper may take, beyond the grace, to end everything and exit before it is
-// killed itself.
-constexpr std::chrono::seconds kKeeperSlack{3};
+// The error of a child that could not be started.
+Error start_error(const std::string& program, int err) {
+  if (err == ENOEXEC)
+    return os_error(err).with_context("\"" + program +
+                                      "\" is not a program this system can execute (it is not run through a shell)");
+  return os_error(err);
+}
 
 }  // namespace
 
 Result<ChildProcess> ChildProcess::spawn(const std::string& program, const std::vector<std::string>& args,
                                          SpawnStreams streams) {
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-
   int control[2], report[2];
   if (::pipe2(control, O_CLOEXEC) != 0) return os_error(errno);
   OwnedFd control_read(control[0]), control_write(control[1]);
   if (::pipe2(report, O_CLOEXEC) != 0) return os_error(errno);
-  OwnedFd report_read(report[0]);
-  KeeperPlan plan;
-  plan.program = program.c_str();
-  plan.argv = argv.data();
-  plan.envp = environ;
-  plan.streams[0] = streams.stdin_fd;
-  plan.streams[1] = streams.stdout_fd;
-  plan.streams[2] = streams.stderr_fd;
-  plan.control = control[0];
-  plan.report = report[1];
-  plan.grace = kChildTerminateGrace;
-
-  // Every signal blocked across the fork, so that none reaches the keeper before it has set
-  // its own dispositions (this process's handlers would otherwise run in it).
-  sigset_t all, before;
-  sigfillset(&all);
-  ::pthread_sigmask(SIG_SETMASK, &all, &before);
-  const pid_t keeper = ::fork();
-  if (keeper == 0) run_keeper(plan);
-  const int fork_error = errno;
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  ::close(report[1]);
-  if (keeper < 0) return os_error(fork_error);
+  OwnedFd report_read(report[0]), report_write(report[1]);
+  KeeperLaunch launch;
+  launch.program = program;
+  launch.args = args;
+  launch.streams[0] = streams.stdin_fd;
+  launch.streams[1] = streams.stdout_fd;
+  launch.streams[2] = streams.stderr_fd;
+  launch.control = control[0];
+  launch.report = report[1];
+  launch.grace = kChildTerminateGrace;
+  ORNIX_ASSIGN_OR_RETURN(const pid_t keeper, launch_keeper(launch));
+  control_read = OwnedFd();
+  report_write = OwnedFd();
 
   // The keeper's report ends when the child has run its program (the pipe closes on exec) or
-  // has failed to.
+  // has failed to, or when the keeper has ended.
   pid_t child = -1;
-  int start_error = 0;
+  int failure = 0;
   for (;;) {
     KeeperReport r;
     const ssize_t n = ::read(report_read.get(), &r, sizeof r);
     if (n < 0 && errno == EINTR) continue;
     if (n != static_cast<ssize_t>(sizeof r)) break;
     if (r.tag == KeeperReport::kStarted) child = r.value;
-    if (r.tag == KeeperReport::kFailed) start_error = r.value;
+    if (r.tag == KeeperReport::kFailed) failure = r.value;
   }
   ChildProcess started(child, keeper, control_write.release());
-  if (start_error != 0 || child < 0) {
+  if (failure != 0 || child < 0) {
     started.pid_ = -1;
     started.terminate();
-    return os_error(start_error != 0 ? start_error : ECHILD);
+    if (failure != 0) return start_error(program, failure);
+    return Error("the child's keeper ended before it started \"" + program + "\"");
   }
   return started;
 }
@@ -151,37 +126,36 @@ Result<int> ChildProcess::wait() {
 
 Result<std::optional<int>> ChildProcess::wait_for(std::chrono::milliseconds limit) {
   if (keeper_ < 0) return Error("no child process to wait for");
-  const auto deadline = std::chrono::steady_clock::now() + limit;
+  // Time this process was stopped does not count (running_time_limit.h).
+  RunningTimeLimit running(limit);
   // No descriptor tells of a child's end here, so its state is looked at in short steps.
   std::chrono::milliseconds step{1};
   for (;;) {
     ORNIX_ASSIGN_OR_RETURN(std::optional<int> code, reap_if_ended());
     if (code) return code;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return std::optional<int>();
-    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, deadline - now));
+    if (running.expired()) return std::optional<int>();
+    std::this_thread::sleep_for(running.begin_slice(step));
     step = std::min(step * 2, std::chrono::milliseconds{20});
   }
 }
 
 void ChildProcess::terminate() {
   if (keeper_ < 0) return;
-  // The control pipe's end tells the keeper to end the child and all below it.
+  // The control pipe's end tells the keeper to end the child and all below it. The keeper is
+  // waited for without a limit of its own: its rounds of SIGKILL bound its work, and ending
+  // it early would leave what the child started running.
   ::close(control_);
   control_ = -1;
-  auto ended = wait_for(kChildTerminateGrace + kKeeperSlack);
-  if (ended && !ended->has_value() && keeper_ >= 0) {
-    ::kill(keeper_, SIGKILL);  // the child dies with it (its parent-death signal)
-    int status = 0;
-    while (::waitpid(keeper_, &status, 0) < 0 && errno == EINTR) {
-    }
+  int status = 0;
+  while (::waitpid(keeper_, &status, 0) < 0 && errno == EINTR) {
   }
   release();
 }
 
 Result<std::string> run_capturing_stdout(const std::string& program, const std::string& arg,
                                          std::chrono::milliseconds time_limit, size_t max_bytes) {
-  const auto deadline = std::chrono::steady_clock::now() + time_limit;
+  // Time this process was stopped does not count (running_time_limit.h).
+  RunningTimeLimit limit(time_limit);
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) return os_error(errno);
   const OwnedFd read_end(out[0]);
@@ -226,16 +200,12 @@ Result<std::string> run_capturing_stdout(const std::string& program, const std::
     if (eof || exited) break;
     ORNIX_ASSIGN_OR_RETURN(exited, child->wait_for(std::chrono::milliseconds{0}));
     if (exited) continue;
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return timed_out();
+    if (limit.expired()) return timed_out();
     pollfd p{read_end.get(), POLLIN, 0};
-    const auto wait = std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds{20});
-    (void)::poll(&p, 1, static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count()));
+    (void)::poll(&p, 1, static_cast<int>(limit.begin_slice(std::chrono::milliseconds{20}).count()));
   }
   if (!exited) {
-    const auto now = std::chrono::steady_clock::now();
-    ORNIX_ASSIGN_OR_RETURN(exited, child->wait_for(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                       std::max<std::chrono::steady_clock::duration>(deadline - now, {}))));
+    ORNIX_ASSIGN_OR_RETURN(exited, child->wait_for(limit.remaining()));
     if (!exited) return timed_out();
   }
   return text;

@@ -2,10 +2,11 @@
 // child's exit, and a record released while the child still runs ends it (SIGTERM, then SIGKILL
 // after a short grace). Processes the child started are ended with it, also when the child has
 // exited and left them behind, and also when this process ends without releasing the record
-// (a signal, exit(), a fatal stop, even SIGKILL): a keeper process between this process and the
-// child does the ending (child_keeper.h). The child stays in this process's group, so it is
-// stopped, continued and signalled with the terminal's job, and starts with default signal
-// dispositions and an empty signal mask.
+// (a signal, exit(), a fatal stop, even SIGKILL): a small keeper program between this process
+// and the child does the ending (zkvm/host/keeper/child_keeper.h). The child stays in this
+// process's group, so it is stopped, continued and signalled with the terminal's job, and starts
+// with the signal dispositions and mask that this process was started with (start_signals.h).
+// A file that the system refuses as a program is an error; it is never handed to a shell.
 #pragma once
 
 #include <sys/types.h>
@@ -50,7 +51,8 @@ class ChildProcess {
   // Waits for the end: the exit status (0 to 255), or 0 when a signal ended it. What the child
   // left running is then ended.
   Result<int> wait();
-  // Waits at most `limit`: the status as `wait` gives it, or nothing while the child runs on.
+  // Waits at most `limit` of running time (time this process was stopped does not count:
+  // running_time_limit.h): the status as `wait` gives it, or nothing while the child runs on.
   Result<std::optional<int>> wait_for(std::chrono::milliseconds limit);
   // Ends the child if it still runs and every process below it (SIGTERM, kChildTerminateGrace,
   // SIGKILL), and waits until they are gone.
@@ -70,7 +72,8 @@ class ChildProcess {
 // and returns what it wrote to standard output; the exit status is not looked at. The output
 // counts as complete when the pipe ends or when the program itself has exited (a background
 // process of its own, which may keep the pipe open, is then ended). More than `max_bytes` of
-// output, or a program still running after `time_limit`, is an error, and the program is ended.
+// output, or a program still running after `time_limit` of running time (as `wait_for` counts
+// it), is an error, and the program is ended.
 Result<std::string> run_capturing_stdout(const std::string& program, const std::string& arg,
                                          std::chrono::milliseconds time_limit, size_t max_bytes);
 

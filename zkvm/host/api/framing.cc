@@ -19,17 +19,18 @@ struct ThreadFrameBuffer {
 };
 thread_local ThreadFrameBuffer t_frame;
 
-// Waits until `fd` has bytes (or its end) to read, at most until the deadline. What has already
-// arrived is read even past the deadline (this process may have been stopped, or the machine
-// suspended, while the peer answered): only a wait that ends with nothing to read times out.
-Status await_readable(int fd, std::chrono::steady_clock::time_point deadline) {
+// Waits until `fd` has bytes (or its end) to read, spending the limit in slices. What has
+// already arrived is read also once the limit is spent (this process may have been stopped, or
+// the machine suspended, while the peer answered): only a wait that ends with nothing to read
+// times out.
+Status await_readable(int fd, RunningTimeLimit& limit) {
   for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const bool spent = limit.expired();
     pollfd p{fd, POLLIN, 0};
-    const int r = ::poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60'000)));
+    const int r = ::poll(&p, 1, spent ? 0 : static_cast<int>(limit.begin_slice().count()));
     if (r > 0) return {};
     if (r < 0 && errno != EINTR) return os_error(errno);
-    if (r == 0 && left.count() <= 0) return Error("timed out waiting for the peer");
+    if (r == 0 && spent) return Error("timed out waiting for the peer");
   }
 }
 
@@ -58,7 +59,7 @@ Status write_all(int fd, std::span<const uint8_t> bytes) {
 Status read_exact(int fd, std::span<uint8_t> bytes, ReadDeadline deadline) {
   size_t done = 0;
   while (done < bytes.size()) {
-    if (deadline) ORNIX_TRY(await_readable(fd, *deadline));
+    if (deadline != nullptr) ORNIX_TRY(await_readable(fd, *deadline));
     const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0) {
       if (errno == EINTR) continue;

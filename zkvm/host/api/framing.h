@@ -2,13 +2,12 @@
 // of a thread passes through that thread's one growable buffer.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
 #include "common/error.h"
+#include "zkvm/host/api/running_time_limit.h"
 #include "zkvm/host/protos/pb_codec.h"
 
 namespace ornix {
@@ -20,12 +19,14 @@ inline constexpr uint32_t kMaxFrameBody = 1u << 30;
 // Sends every byte (a closed peer is an error, never SIGPIPE); "failed to write whole
 // buffer" when the socket takes no more.
 Status write_all(int fd, std::span<const uint8_t> bytes);
-// When a read must be over: the limit holds for all bytes together, however slowly they come.
-using ReadDeadline = std::optional<std::chrono::steady_clock::time_point>;
+// When a read must be over: a limit of running time that holds for all bytes together, however
+// slowly they come, and that the reads spend as they wait; null for none. What has arrived is
+// read also once the limit is spent: only a wait that ends with nothing to read times out.
+using ReadDeadline = RunningTimeLimit*;
 
 // Receives exactly the buffer's size; "failed to fill whole buffer" when the peer closes
-// first, "timed out waiting for the peer" when the deadline passes first.
-Status read_exact(int fd, std::span<uint8_t> bytes, ReadDeadline deadline = std::nullopt);
+// first, "timed out waiting for the peer" when the limit is spent first.
+Status read_exact(int fd, std::span<uint8_t> bytes, ReadDeadline deadline = nullptr);
 
 // The calling thread's frame buffer, held for one frame; nested use is a broken invariant.
 class FrameBuffer {
@@ -56,15 +57,15 @@ Status send_frame(int fd, const M& message) {
 
 // Reads a body of `len` bytes into `buf` (its content replaced), making room as the bytes
 // arrive: a peer that announces a large body and sends little costs little memory.
-Status read_body(int fd, std::vector<uint8_t>& buf, uint32_t len, ReadDeadline deadline = std::nullopt);
+Status read_body(int fd, std::vector<uint8_t>& buf, uint32_t len, ReadDeadline deadline = nullptr);
 
-// Reads one frame's body (at most kMaxFrameBody bytes) into `buf`, the whole frame before the
-// deadline. Failures: "rx len failed" and "rx payload failed" over the I/O error.
-Status recv_frame_body(int fd, std::vector<uint8_t>& buf, ReadDeadline deadline = std::nullopt);
+// Reads one frame's body (at most kMaxFrameBody bytes) into `buf`, the whole frame within the
+// limit. Failures: "rx len failed" and "rx payload failed" over the I/O error.
+Status recv_frame_body(int fd, std::vector<uint8_t>& buf, ReadDeadline deadline = nullptr);
 
 // Reads one frame and decodes it as M: "rx decode failed" over the decoder's error.
 template <pb::Message M>
-Result<M> recv_frame(int fd, ReadDeadline deadline = std::nullopt) {
+Result<M> recv_frame(int fd, ReadDeadline deadline = nullptr) {
   FrameBuffer frame;
   ORNIX_TRY(recv_frame_body(fd, frame.bytes(), deadline));
   auto decoded = pb::decode_message<M>(frame.bytes());

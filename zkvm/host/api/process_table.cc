@@ -86,11 +86,4 @@ bool for_each_process(void (*visit)(const ProcessEntry&, void*), void* context) 
   return true;
 }
 
-std::vector<ProcessEntry> process_table() {
-  std::vector<ProcessEntry> out;
-  for_each_process([](const ProcessEntry& p, void* c) { static_cast<std::vector<ProcessEntry>*>(c)->push_back(p); },
-                   &out);
-  return out;
-}
-
 }  // namespace ornix

@@ -8,6 +8,7 @@
 #include "zkvm/host/api/framing.h"
 #include "zkvm/host/api/io_callbacks.h"
 #include "zkvm/host/api/io_error.h"
+#include "zkvm/host/api/running_time_limit.h"
 #include "zkvm/host/api/server_version.h"
 #include "zkvm/host/protos/claim_convert.h"
 #include "zkvm/host/protos/receipt_convert.h"
@@ -15,9 +16,9 @@
 namespace ornix {
 namespace {
 
-// The whole hello reply must come within this time, so a server that connects and then hangs,
-// or trickles its reply, cannot block the client for ever. Later replies have no limit:
-// proving takes what it takes.
+// The whole hello reply must come within this running time (time this process was stopped does
+// not count), so a server that connects and then hangs, or trickles its reply, cannot block the
+// client for ever. Later replies have no limit: proving takes what it takes.
 constexpr std::chrono::seconds kHelloReplyTimeout{10};
 
 // A server's error text, made safe to print before it becomes our error message.
@@ -64,9 +65,9 @@ Result<SharedConnection> ServerClient::connect() {
   ORNIX_ASSIGN_OR_RETURN(SharedConnection conn, connector_->connect());
   const SemVer client = client_version();
   ORNIX_TRY(send_message(conn, pb::HelloRequest{semantic_version_to_pb(client)}));
-  const auto deadline = std::chrono::steady_clock::now() + kHelloReplyTimeout;
+  RunningTimeLimit limit(kHelloReplyTimeout);
   auto reply = conn->with_lock(
-      [&](ServerConnection& c) -> Result<pb::HelloReply> { return recv_frame<pb::HelloReply>(c.stream(), deadline); });
+      [&](ServerConnection& c) -> Result<pb::HelloReply> { return recv_frame<pb::HelloReply>(c.stream(), &limit); });
   if (!reply) return std::move(reply).error();
   switch (reply->kind.index()) {
     case 1: break;

@@ -17,6 +17,7 @@
 #include "common/utf8.h"
 #include "zkvm/host/api/io_error.h"
 #include "zkvm/host/api/peer_process.h"
+#include "zkvm/host/api/running_time_limit.h"
 
 namespace ornix {
 namespace {
@@ -120,12 +121,15 @@ Result<SharedConnection> ServerProcessConnector::connect() {
   if (dup_listener < 0) return os_error(errno);  // the child is ended with its record
   std::thread accept_thread(accept_one_connection, ch, dup_listener, child->pid());
 
-  const auto deadline = std::chrono::steady_clock::now() + kServerAcceptTimeout;
+  // The wait is cut into slices, so that time this process was stopped does not count.
+  RunningTimeLimit limit(kServerAcceptTimeout);
   std::optional<int> stream;
   bool timed_out = false;
   {
     std::unique_lock<std::mutex> lock(ch->mu);
-    timed_out = !ch->cv.wait_until(lock, deadline, [&] { return ch->stream.has_value() || ch->sender_closed; });
+    const auto handed_over = [&] { return ch->stream.has_value() || ch->sender_closed; };
+    while (!handed_over() && !limit.expired()) ch->cv.wait_for(lock, limit.begin_slice());
+    timed_out = !handed_over();
     if (ch->stream) stream = std::exchange(ch->stream, std::nullopt);
   }
   if (stream) {

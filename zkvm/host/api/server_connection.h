@@ -1,5 +1,6 @@
 // Starting one server child and taking its connection: the child is started with "--port P"
-// and must connect to the client's loopback listener within 10 seconds. The accepted
+// and must connect to the client's loopback listener within 10 seconds of running time (time
+// this process was stopped, with its job, does not count: running_time_limit.h). The accepted
 // connection and the child are then held together, shared under one mutex.
 #pragma once
 

@@ -30,8 +30,9 @@ std::string server_version_text(const SemVer& server);
 // The message for a server the client cannot use.
 std::string incompatible_version_message(const SemVer& client, const SemVer& server);
 
-// The "--version" run must end within this time and write at most this much: a version line
-// is short, and a server that hangs or never stops writing must not hold up the client.
+// The "--version" run must end within this running time (time this process was stopped does
+// not count) and write at most this much: a version line is short, and a server that hangs or
+// never stops writing must not hold up the client.
 inline constexpr std::chrono::seconds kVersionQueryTimeout{5};
 inline constexpr size_t kMaxVersionOutputBytes = 64 * 1024;
 

@@ -1,12 +1,12 @@
-#include "zkvm/host/api/child_keeper.h"
+#include "zkvm/host/keeper/child_keeper.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
 #include <sys/signalfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -14,9 +14,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 
-#include "common/dir_entries.h"
 #include "zkvm/host/api/process_table.h"
+#include "zkvm/host/keeper/keeper_command.h"
 
 namespace ornix {
 namespace {
@@ -39,39 +41,24 @@ void write_report(int fd, int32_t tag, int32_t value) {
   }
 }
 
-// Closes the descriptors that are closed on exec anyway, except the keeper's two: another
-// keeper's control end among them, held here, would keep that keeper from seeing its starter
-// go. Those passed on to a program (no close-on-exec) stay for the child, as exec would leave
-// them.
-void close_exec_closed(int keep_a, int keep_b) {
-  const auto close_if_exec_closed = [&](int fd) {
-    if (fd == keep_a || fd == keep_b) return;
-    const int flags = ::fcntl(fd, F_GETFD);
-    if (flags >= 0 && (flags & FD_CLOEXEC) != 0) ::close(fd);
-  };
-  const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    rlimit lim{};
-    const int top = ::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < (1u << 16)
-                        ? static_cast<int>(lim.rlim_cur)
-                        : 1 << 16;
-    for (int fd = 3; fd < top; ++fd) close_if_exec_closed(fd);
-    return;
-  }
-  for_each_dir_entry(dir, [&](const char* name) {
-    if (*name < '0' || *name > '9') return;
-    int fd = 0;
-    for (const char* c = name; *c >= '0' && *c <= '9'; ++c) fd = fd * 10 + (*c - '0');
-    if (fd != dir) close_if_exec_closed(fd);
-  });
-  ::close(dir);
-}
-
 void set_disposition(int sig, void (*handler)(int)) {
   struct sigaction sa{};
   sa.sa_handler = handler;
   sigemptyset(&sa.sa_mask);
   ::sigaction(sig, &sa, nullptr);
+}
+
+// A disposition set through the system call itself. The C library's sigaction refuses its own
+// two signals (32 and 33), which posix_spawn leaves ignored in the keeper; the child must get
+// them at their default, as exec from the starter would have left them.
+void set_kernel_disposition(int sig, void (*handler)(int)) {
+  struct {
+    void (*handler)(int);
+    unsigned long flags;
+    void (*restorer)();
+    uint64_t mask;
+  } sa{handler, 0, nullptr, 0};
+  ::syscall(SYS_rt_sigaction, sig, &sa, nullptr, sizeof sa.mask);
 }
 
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
@@ -154,24 +141,29 @@ class Descendants {
 
 class Keeper {
  public:
-  explicit Keeper(std::chrono::milliseconds grace) : self_(::getpid()), grace_ms_(grace.count()) {}
+  explicit Keeper(int64_t grace_ms) : self_(::getpid()), grace_ms_(grace_ms) {}
 
   void set_child(pid_t child) { child_ = child; }
   bool child_ended() const { return child_ended_; }
   int exit_code() const { return code_; }
 
-  // Reaps every ended child: the started one, and the orphans that came to the keeper.
-  void reap() {
+  // Reaps every ended child: the started one, and the orphans that came to the keeper. False
+  // when the keeper has no child left at all, ended or running.
+  bool reap() {
     int status = 0;
-    for (pid_t p; (p = ::waitpid(-1, &status, WNOHANG)) > 0;) {
+    for (;;) {
+      const pid_t p = ::waitpid(-1, &status, WNOHANG);
+      if (p == 0) return true;
+      if (p < 0) return errno != ECHILD;
       if (p != child_) continue;
       child_ended_ = true;
       code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
     }
   }
 
-  // SIGTERM to everything below, the grace, then SIGKILL until nothing is left. Each round of
-  // SIGKILL also reaches what was orphaned to the keeper in the round before.
+  // SIGTERM to everything below, the grace, then SIGKILL until nothing is left; then every
+  // ended process is reaped. Each round of SIGKILL also reaches what was orphaned to the keeper
+  // in the round before.
   void end_everything() {
     const bool table = below_.read(self_);
     if (table)
@@ -181,7 +173,7 @@ class Keeper {
     const int64_t deadline = now_ms() + grace_ms_;
     for (int64_t step = 1; now_ms() < deadline; step = step < 20 ? step * 2 : 20) {
       reap();
-      if (!anything_left()) return;
+      if (!anything_left()) return reap_all();
       sleep_ms(step);
     }
     for (int round = 0; round < 10'000; ++round) {
@@ -193,11 +185,19 @@ class Keeper {
       sleep_ms(round == 0 ? 0 : 5);
       reap();
       // Without /proc nothing but the child can be named, so nothing more can be done.
-      if (!anything_left() || (!seen && child_ended_)) return;
+      if (!anything_left() || (!seen && child_ended_)) return reap_all();
     }
   }
 
  private:
+  // Nothing below runs any more, but what has ended may not be reaped yet: a process that has
+  // just died, and what was below it, which comes to the keeper as it dies. Left behind, each
+  // would be a zombie handed to init. Reaped until the keeper has no child left (bounded, since
+  // without /proc a process that still runs may have gone unseen).
+  void reap_all() {
+    for (int round = 0; round < 400 && reap(); ++round) sleep_ms(round == 0 ? 0 : 5);
+  }
+
   bool anything_left() {
     if (below_.read(self_)) return below_.any_live();
     if (!child_ended_) return true;
@@ -212,29 +212,71 @@ class Keeper {
   Descendants below_;
 };
 
+// PATH as execvp reads it: the environment's, else the system's default.
+const char* search_path() {
+  const char* path = ::getenv("PATH");
+  return path != nullptr ? path : "/bin:/usr/bin";
+}
+
+// The child, in the keeper's fork: the dispositions and mask it was to start with, then its
+// program. Returns the error number of a failed start.
+int start_child(const KeeperPlan& plan, pid_t keeper) {
+  // Should the keeper be killed, the child goes with it.
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != keeper) return ESRCH;
+  for (int sig = 1; sig <= 64; ++sig)
+    if (sig != SIGKILL && sig != SIGSTOP)
+      set_kernel_disposition(sig, (plan.ignored & signal_bit(sig)) != 0 ? SIG_IGN : SIG_DFL);
+  uint64_t blocked = plan.blocked;
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &blocked, nullptr, sizeof blocked);
+  return execute_without_shell(plan.program, plan.argv, plan.envp);
+}
+
 }  // namespace
+
+int execute_without_shell(const char* program, char* const* argv, char* const* envp) noexcept {
+  if (program == nullptr || *program == '\0') return ENOENT;
+  if (std::strchr(program, '/') != nullptr) {
+    ::execve(program, argv, envp);
+    return errno;
+  }
+  const size_t name_len = std::strlen(program);
+  bool denied = false;
+  for (const char* dir = search_path();;) {
+    const char* end = std::strchr(dir, ':');
+    if (end == nullptr) end = dir + std::strlen(dir);
+    // An empty entry of PATH is the working directory.
+    const size_t dir_len = end == dir ? 1 : static_cast<size_t>(end - dir);
+    char candidate[4096];
+    if (dir_len + 1 + name_len < sizeof candidate) {
+      std::memcpy(candidate, end == dir ? "." : dir, dir_len);
+      candidate[dir_len] = '/';
+      std::memcpy(candidate + dir_len + 1, program, name_len + 1);
+      ::execve(candidate, argv, envp);
+      switch (errno) {
+        case EACCES: denied = true; break;
+        case ENOENT:
+        case ENOTDIR:
+        case ESTALE:
+        case ENODEV:
+        case ETIMEDOUT: break;
+        default: return errno;  // ENOEXEC among them: found, but not a program
+      }
+    }
+    if (*end == '\0') break;
+    dir = end + 1;
+  }
+  return denied ? EACCES : ENOENT;
+}
 
 void run_keeper(const KeeperPlan& plan) noexcept {
   const pid_t self = ::getpid();
-  // The two pipes above the standard descriptors, so that the child's streams cannot land on
-  // them.
-  int control = ::fcntl(plan.control, F_DUPFD_CLOEXEC, 3);
-  int report = ::fcntl(plan.report, F_DUPFD_CLOEXEC, 3);
-  if (control < 0 || report < 0) ::_exit(127);
-  for (int i = 0; i < 3; ++i) {
-    const int from = plan.streams[i];
-    if (from < 0) continue;
-    if (from == i)
-      ::fcntl(i, F_SETFD, 0);
-    else if (::dup2(from, i) < 0) {
-      write_report(report, KeeperReport::kFailed, errno);
-      ::_exit(127);
-    }
-  }
-  close_exec_closed(control, report);
+  // Executed from memory, the keeper would be named after a descriptor number.
+  ::prctl(PR_SET_NAME, "ornix-keeper");
+  // Its two pipes are the keeper's own: the child must not hold them.
+  const int control = plan.control, report = plan.report;
+  if (::fcntl(control, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(report, F_SETFD, FD_CLOEXEC) != 0) ::_exit(127);
 
-  for (int sig = 1; sig < NSIG; ++sig)
-    if (sig != SIGKILL && sig != SIGSTOP) set_disposition(sig, SIG_DFL);
   for (const int sig : kEndingSignals) set_disposition(sig, SIG_IGN);
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   sigset_t chld;
@@ -245,29 +287,22 @@ void run_keeper(const KeeperPlan& plan) noexcept {
     write_report(report, KeeperReport::kFailed, errno);
     ::_exit(127);
   }
-  ::sigprocmask(SIG_SETMASK, &chld, nullptr);
 
   const pid_t child = ::fork();
   if (child == 0) {
-    // Should the keeper be killed, the child goes with it.
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (::getppid() != self) ::_exit(127);
-    for (const int sig : kEndingSignals) set_disposition(sig, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    ::execvpe(plan.program, plan.argv, plan.envp);
-    write_report(report, KeeperReport::kFailed, errno);
+    write_report(report, KeeperReport::kFailed, start_child(plan, self));
     ::_exit(127);
   }
   if (child < 0) {
     write_report(report, KeeperReport::kFailed, errno);
     ::_exit(127);
   }
+  // Started with every signal blocked: from here on only SIGCHLD, which the descriptor reads.
+  ::sigprocmask(SIG_SETMASK, &chld, nullptr);
   write_report(report, KeeperReport::kStarted, child);
   ::close(report);
 
-  Keeper keeper(plan.grace);
+  Keeper keeper(plan.grace_ms);
   keeper.set_child(child);
   pollfd watch[2] = {{control, POLLIN, 0}, {child_ended, POLLIN, 0}};
   for (;;) {

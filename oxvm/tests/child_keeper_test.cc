@@ -1,0 +1,274 @@
+// The keeper that a started child runs under: a small program of its own, whatever the size of
+// the process that starts it; the child gets the signal dispositions and mask its starter was
+// started with; a file that is not a program is never run by a shell; a stop during the
+// teardown leaves nothing running; and nothing below the keeper outlives it unreaped.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "oxvm/tests/server_test_support.h"
+#include "zkvm/host/api/child_process.h"
+#include "zkvm/host/api/process_table.h"
+#include "zkvm/host/api/server_version.h"
+#include "zkvm/tests/stopped_job.h"
+
+namespace ornix {
+namespace {
+
+constexpr uint64_t kMiB = 1 << 20;
+
+// A field of /proc/<pid>/status ("RssAnon", "SigIgn", ...), as its text.
+std::string status_field(pid_t pid, const std::string& name) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(name + ":", 0) == 0) {
+      const size_t start = line.find_first_not_of(" \t", name.size() + 1);
+      return start == std::string::npos ? "" : line.substr(start);
+    }
+  return "";
+}
+
+uint64_t anonymous_bytes(pid_t pid) { return 1024 * std::stoull("0" + status_field(pid, "RssAnon")); }
+
+pid_t parent_of(pid_t pid) {
+  for (const ProcessEntry& p : process_table())
+    if (p.pid == pid) return p.parent;
+  return 0;
+}
+
+// A starter that has touched a lot of memory: its child's keeper holds little of its own, as
+// it is a program of its own and not a copy of the starter.
+TEST(ChildKeeper, HoldsLittleMemoryWhateverTheSizeOfItsStarter) {
+  constexpr size_t kTouched = 256 * kMiB;
+  std::vector<char> big(kTouched);
+  std::memset(big.data(), 1, big.size());
+  ASSERT_GT(anonymous_bytes(::getpid()), kTouched);
+  auto child = ChildProcess::spawn("sleep", {"30"});
+  ASSERT_TRUE(child.ok()) << child.error().to_string();
+  const pid_t keeper = parent_of(child->pid());
+  ASSERT_GT(keeper, 0);
+  ASSERT_NE(keeper, ::getpid());
+  EXPECT_LT(anonymous_bytes(keeper), 8 * kMiB) << "the keeper holds a copy of its starter";
+  big[kTouched / 2] = 2;  // keep the memory touched until here
+  child->terminate();
+}
+
+// A file that the system refuses as a program, found by path or through PATH, fails with the
+// exec-format error, and nothing in it is executed.
+TEST(ChildKeeper, AFileThatIsNotAProgramIsNotRunByTheShell) {
+  const auto dir = temp_dir();
+  const std::string marker = dir->path() + "/ran";
+  const std::string commands = "touch '" + marker + "'\necho 'oxvm 3.0.6'\n";
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool by_path_lookup;
+  } cases[] = {
+      {"corrupt-elf", std::string("\x7f" "ELF\x01\x01\x01", 7) + std::string(57, '\0') + commands, false},
+      {"text-without-interpreter", commands, false},
+      {"text-found-in-path", commands, true},
+  };
+  ScopedEnv path("PATH", (dir->path() + ":/usr/bin:/bin").c_str());
+  for (const auto& c : cases) {
+    std::remove(marker.c_str());
+    const std::string file = dir->path() + "/" + c.name;
+    std::ofstream(file, std::ios::binary) << c.bytes;
+    ASSERT_EQ(::chmod(file.c_str(), 0755), 0);
+    const std::string program = c.by_path_lookup ? c.name : file;
+    const Status st = check_server_version(program);
+    ASSERT_FALSE(st.ok()) << c.name;
+    EXPECT_EQ(st.error().to_string(), "\"" + program +
+                                          "\" is not a program this system can execute (it is not run through a "
+                                          "shell): Exec format error (os error 8)")
+        << c.name;
+    EXPECT_NE(::access(marker.c_str(), F_OK), 0) << c.name << ": its commands ran";
+  }
+  EXPECT_TRUE(no_children_left());
+}
+
+// The job is stopped while its server is being ended (Ctrl-Z during the teardown, for longer
+// than the grace, then `fg`): the keeper is not given up on, so what the server started that
+// ignores SIGTERM is ended too, soon after the job goes on.
+TEST(ChildKeeper, AStopDuringTheTeardownLeavesNothingBehind) {
+  const auto dir = temp_dir();
+  const std::string pid_file = dir->path() + "/sleep.pid";
+  const std::string marker = dir->path() + "/tearing-down";
+  const std::string server =
+      write_script(*dir, "deaf_server",
+                   "trap '' TERM\nsleep 30 & echo $! > '" + pid_file + ".tmp'; mv '" + pid_file + ".tmp' '" +
+                       pid_file + "'\nwait");
+  const auto stop = kChildTerminateGrace + std::chrono::milliseconds(3'500);
+  const int status = exit_status_after_a_stop(
+      [&] {
+        auto child = ChildProcess::spawn(server, {});
+        if (!child) return 90;
+        for (int i = 0; i < 1000 && pid_in(pid_file) == 0; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ofstream(marker) << "";
+        child->terminate();
+        return 0;
+      },
+      marker, std::chrono::duration_cast<std::chrono::milliseconds>(stop));
+  EXPECT_EQ(status, 0);
+  const pid_t sleeper = pid_in(pid_file);
+  ASSERT_GT(sleeper, 0);
+  const bool gone = process_gone(sleeper, std::chrono::milliseconds(3'500));
+  EXPECT_TRUE(gone) << "the server's `sleep` runs on after its job ended";
+  ::kill(sleeper, SIGKILL);
+}
+
+// Everything below the keeper is reaped before it exits: none of it is handed, dead, to the
+// process above (here a subreaper, as init is for a real server). A server that ends at once
+// with many processes it started is the case where they die while the keeper looks.
+TEST(ChildKeeper, NothingBelowIsLeftUnreapedWhenTheKeeperEnds) {
+  const auto dir = temp_dir();
+  const std::string ready = dir->path() + "/ready";
+  const std::string server = write_script(
+      *dir, "server", "for i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do sleep 30 & done\ntouch '" + ready + "'\nwait");
+  for (int round = 0; round < 5; ++round) {
+    std::remove(ready.c_str());
+    const pid_t holder = ::fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+      ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+      int strays = 0;
+      {
+        auto child = ChildProcess::spawn(server, {});
+        if (!child) ::_exit(90);
+        for (int i = 0; i < 1000 && ::access(ready.c_str(), F_OK) != 0; ++i)
+          std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        child->terminate();
+      }
+      int st = 0;
+      while (::waitpid(-1, &st, WNOHANG) > 0) ++strays;
+      ::_exit(strays);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "round " << round << ": processes handed up unreaped";
+  }
+}
+
+// A set of signals as /proc/<pid>/status shows it.
+std::string hex_set(const std::vector<int>& signals) {
+  uint64_t bits = 0;
+  for (const int sig : signals) bits |= uint64_t{1} << (sig - 1);
+  char buf[20];
+  std::snprintf(buf, sizeof buf, "%016llx", static_cast<unsigned long long>(bits));
+  return buf;
+}
+
+std::string file_text(const std::string& path) {
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
+}
+
+// Runs `ornix` with these arguments and environment as a job of its own (the test, in another
+// group, is its parent as a shell is), started with exactly `ignored` ignored and SIGUSR1
+// blocked; its output is discarded.
+pid_t start_job(std::vector<std::string> args, std::vector<std::string> env, const std::vector<int>& ignored) {
+  std::vector<char*> argv, envp;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
+    for (const int sig : ignored) ::signal(sig, SIG_IGN);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGUSR1);
+    ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
+    const int null = ::open("/dev/null", O_RDWR);
+    ::dup2(null, 1);
+    ::dup2(null, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (job > 0) ::setpgid(job, job);
+  return job;
+}
+
+int exit_status_of(pid_t job) {
+  int status = 0;
+  if (::waitpid(job, &status, 0) != job) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// `ornix` proving through "ipc" as a job that ignores some signals (as `nohup` ignores SIGHUP,
+// and a shell its background job's SIGINT and SIGQUIT) and blocks one. The server starts with
+// exactly those ignored and blocked, SIGPIPE (which `ornix` ignores for itself) at its default;
+// and the signal sent to the whole job, while the server runs, leaves the proof to finish with
+// a receipt that verifies.
+TEST(ServerSignals, ASignalTheJobIgnoresDoesNotEndItsServer) {
+  const auto dir = temp_dir();
+  const std::string d = dir->path();
+  // A shell clears its signal mask as it starts, so the wrapper shows only what is ignored;
+  // the stand-in shows both.
+  const std::string wrapper = write_script(*dir, "server",
+                                           "grep -E '^SigIgn:' /proc/$$/status > '" + d + "/ignored'\n"
+                                           "if [ \"$1\" != --version ]; then\n"
+                                           "  touch '" + d + "/started'\n"
+                                           "  while [ ! -e '" + d + "/go' ]; do sleep 0.02; done\n"
+                                           "fi\n"
+                                           "exec '" ORNIX_OXVM "' \"$@\"");
+  std::ofstream(d + "/in") << "hello";
+  const std::vector<std::string> prove{ORNIX_HOST, "prove-file", d + "/in", d + "/receipt"};
+  const struct {
+    const char* name;
+    std::vector<int> ignored;
+    int sent;
+  } cases[] = {
+      {"nohup", {SIGHUP}, SIGHUP},
+      {"a script's background job", {SIGINT, SIGQUIT}, SIGINT},
+  };
+  for (const auto& c : cases) {
+    for (const char* f : {"/started", "/go", "/receipt", "/ignored", "/signals"}) std::remove((d + f).c_str());
+    const pid_t job = start_job(prove,
+                                {"ORNIX_SERVER_PATH=" + wrapper, "ORNIX_PROVER=ipc", "ORNIX_DEV_MODE=1",
+                                 "PATH=/usr/bin:/bin"},
+                                c.ignored);
+    ASSERT_GT(job, 0);
+    bool started = false;
+    for (int i = 0; i < 3000 && !(started = ::access((d + "/started").c_str(), F_OK) == 0); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(started) << c.name;
+    ASSERT_EQ(::kill(-job, c.sent), 0) << c.name;
+    std::ofstream(d + "/go") << "";
+    EXPECT_EQ(exit_status_of(job), 0) << c.name;
+    EXPECT_EQ(file_text(d + "/ignored"), "SigIgn:\t" + hex_set(c.ignored) + "\n") << c.name;
+    const pid_t verify =
+        start_job({ORNIX_HOST, "verify-file", d + "/receipt", "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"},
+                  {"ORNIX_DEV_MODE=1"}, {});
+    EXPECT_EQ(exit_status_of(verify), 0) << c.name << ": the receipt does not verify";
+
+    const pid_t probe = start_job(prove,
+                                  {std::string("ORNIX_SERVER_PATH=") + ORNIX_STAND_IN, "ORNIX_PROVER=ipc",
+                                   "ORNIX_DEV_MODE=1", "ORNIX_STAND_IN_SIGNALS_FILE=" + d + "/signals"},
+                                  c.ignored);
+    ASSERT_GT(probe, 0);
+    exit_status_of(probe);
+    EXPECT_EQ(file_text(d + "/signals"), "SigBlk:\t" + hex_set({SIGUSR1}) + "\nSigIgn:\t" + hex_set(c.ignored) + "\n")
+        << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace ornix

@@ -1,0 +1,30 @@
+// Starts the keeper program (zkvm/host/keeper/) that a ChildProcess runs its child under. The
+// program is carried in this library as bytes and executed from an anonymous in-memory file,
+// so that what stays above a child is that small program, not a copy of the process that
+// started it, and no installed file has to be found.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "common/error.h"
+
+namespace ornix {
+
+struct KeeperLaunch {
+  std::string program;             // the child's program
+  std::vector<std::string> args;   // its arguments after the program
+  int streams[3] = {-1, -1, -1};   // the child's standard input, output and error; -1: inherited
+  int control = -1;                // the control pipe's read end, for the keeper
+  int report = -1;                 // the report pipe's write end, for the keeper
+  std::chrono::milliseconds grace{2000};
+};
+
+// The keeper's process id. The keeper gets the descriptors named in `launch` and those this
+// process does not close on exec; it starts with every signal blocked and at its default action.
+Result<pid_t> launch_keeper(const KeeperLaunch& launch);
+
+}  // namespace ornix
