@@ -273,13 +273,13 @@ TEST(ServerGroup, TheServersGroupEndsWithTheProcessThatStartedIt) {
       auto child = ChildProcess::spawn(c.deaf ? deaf_server : server, {});
       if (!child) ::_exit(90);
       for (int i = 0; i < 1000 && pid_in(pid_file) == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      // A sanitizer's handler would report the fault and exit instead of dying by it; the
+      // default comes back before the test is told to send the signal.
+      if (c.how != kRaised && (c.signal == SIGSEGV || c.signal == SIGABRT)) ::signal(c.signal, SIG_DFL);
       const pid_t pids[2] = {child->pid(), pid_in(pid_file)};
       (void)!::write(ready[1], pids, sizeof pids);
-      if (c.how != kRaised) {
-        // A sanitizer's handler would report the fault and exit instead of dying by it.
-        if (c.signal == SIGSEGV || c.signal == SIGABRT) ::signal(c.signal, SIG_DFL);
+      if (c.how != kRaised)
         for (;;) ::pause();
-      }
       if (c.signal != 0) ::raise(c.signal);
       std::exit(3);
     }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,8 +79,9 @@ pid_t start_prove_job(const std::string& dir, const std::string& kind, bool dev_
   if (job == 0) {
     ::setpgid(0, 0);
     const int null = ::open("/dev/null", O_RDWR);
+    const int errors = ::open((dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(null, 1);
-    ::dup2(null, 2);
+    ::dup2(errors >= 0 ? errors : null, 2);
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
@@ -109,7 +111,9 @@ TEST(ServerJob, StopsAndContinuesWithItsJob) {
   EXPECT_TRUE(all_stopped(processes_below(job)));
   ASSERT_EQ(::kill(-job, SIGCONT), 0);
   ASSERT_EQ(::waitpid(job, &status, 0), job);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  std::stringstream errors;
+  errors << std::ifstream(dir->path() + "/stderr").rdbuf();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << ": " << errors.str();
   EXPECT_TRUE(std::ifstream(dir->path() + "/receipt").good());
 }
 
