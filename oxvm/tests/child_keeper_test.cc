@@ -178,32 +178,17 @@ std::string file_text(const std::string& path) {
   return text.str();
 }
 
-// Runs `ornix` with these arguments and environment as a job of its own (the test, in another
-// group, is its parent as a shell is), started with exactly `ignored` ignored and SIGUSR1
-// blocked; its output is discarded.
-pid_t start_job(std::vector<std::string> args, std::vector<std::string> env, const std::vector<int>& ignored) {
-  std::vector<char*> argv, envp;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const pid_t job = ::fork();
-  if (job == 0) {
-    ::setpgid(0, 0);
+// Runs `ornix` with these arguments and environment as a job of its own, started with exactly
+// `ignored` ignored and SIGUSR1 blocked.
+pid_t start_job_ignoring(std::vector<std::string> args, std::vector<std::string> env, const std::vector<int>& ignored) {
+  return start_job(std::move(args), std::move(env), [&] {
     for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
     for (const int sig : ignored) ::signal(sig, SIG_IGN);
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR1);
     ::sigprocmask(SIG_SETMASK, &blocked, nullptr);
-    const int null = ::open("/dev/null", O_RDWR);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  if (job > 0) ::setpgid(job, job);
-  return job;
+  });
 }
 
 int exit_status_of(pid_t job) {
@@ -241,7 +226,7 @@ TEST(ServerSignals, ASignalTheJobIgnoresDoesNotEndItsServer) {
   };
   for (const auto& c : cases) {
     for (const char* f : {"/started", "/go", "/receipt", "/ignored", "/signals"}) std::remove((d + f).c_str());
-    const pid_t job = start_job(prove,
+    const pid_t job = start_job_ignoring(prove,
                                 {"ORNIX_SERVER_PATH=" + wrapper, "ORNIX_PROVER=ipc", "ORNIX_DEV_MODE=1",
                                  "PATH=/usr/bin:/bin"},
                                 c.ignored);
@@ -255,11 +240,11 @@ TEST(ServerSignals, ASignalTheJobIgnoresDoesNotEndItsServer) {
     EXPECT_EQ(exit_status_of(job), 0) << c.name;
     EXPECT_EQ(file_text(d + "/ignored"), "SigIgn:\t" + hex_set(c.ignored) + "\n") << c.name;
     const pid_t verify =
-        start_job({ORNIX_HOST, "verify-file", d + "/receipt", "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"},
+        start_job_ignoring({ORNIX_HOST, "verify-file", d + "/receipt", "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"},
                   {"ORNIX_DEV_MODE=1"}, {});
     EXPECT_EQ(exit_status_of(verify), 0) << c.name << ": the receipt does not verify";
 
-    const pid_t probe = start_job(prove,
+    const pid_t probe = start_job_ignoring(prove,
                                   {std::string("ORNIX_SERVER_PATH=") + ORNIX_STAND_IN, "ORNIX_PROVER=ipc",
                                    "ORNIX_DEV_MODE=1", "ORNIX_STAND_IN_SIGNALS_FILE=" + d + "/signals"},
                                   c.ignored);

@@ -59,33 +59,15 @@ bool wait_until(pid_t root, std::chrono::seconds limit, Ready ready) {
   return false;
 }
 
-std::vector<char*> c_strings(std::vector<std::string>& v) {
-  std::vector<char*> out;
-  for (std::string& s : v) out.push_back(s.data());
-  out.push_back(nullptr);
-  return out;
-}
-
-// `ornix prove-file` of a small input through a server, as a job of its own (the test is its
-// parent, in another group of the same session, as a shell is).
+// `ornix prove-file` of a small input through a server, as a job of its own; its standard error
+// goes to "stderr" in `dir`.
 pid_t start_prove_job(const std::string& dir, const std::string& kind, bool dev_mode) {
   std::ofstream(dir + "/in") << "hello";
   std::vector<std::string> args{ORNIX_HOST, "prove-file", dir + "/in", dir + "/receipt"};
   std::vector<std::string> env{std::string("ORNIX_SERVER_PATH=") + ORNIX_OXVM, "ORNIX_PROVER=" + kind,
                                "PATH=/usr/bin:/bin"};
   if (dev_mode) env.push_back("ORNIX_DEV_MODE=1");
-  std::vector<char*> argv = c_strings(args), envp = c_strings(env);
-  const pid_t job = ::fork();
-  if (job == 0) {
-    ::setpgid(0, 0);
-    const int null = ::open("/dev/null", O_RDWR);
-    const int errors = ::open((dir + "/stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(null, 1);
-    ::dup2(errors >= 0 ? errors : null, 2);
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  return job;
+  return start_job(args, env, {}, dir + "/stderr");
 }
 
 // Ctrl-Z while the server proves stops the whole job, the server with `ornix`; `fg` continues

@@ -8,11 +8,14 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +65,36 @@ inline bool process_gone(pid_t pid, std::chrono::milliseconds limit = std::chron
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+}
+
+// The strings as an argv or envp array, ending in a null pointer; it points into `v`.
+inline std::vector<char*> c_strings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (std::string& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Runs `args` (the program first) with exactly the environment `env` as a job of its own, a
+// process group that it leads, with the test as its parent in another group of the session, as
+// a shell starts a job. `prepare` runs in the child before the program does. Standard output is
+// discarded; standard error goes to `stderr_file`, or is discarded when that is empty.
+inline pid_t start_job(std::vector<std::string> args, std::vector<std::string> env,
+                       const std::function<void()>& prepare = {}, const std::string& stderr_file = "") {
+  std::vector<char*> argv = c_strings(args), envp = c_strings(env);
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    if (prepare) prepare();
+    const int null = ::open("/dev/null", O_RDWR);
+    const int errors = stderr_file.empty() ? -1 : ::open(stderr_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(null, 1);
+    ::dup2(errors >= 0 ? errors : null, 2);
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  if (job > 0) ::setpgid(job, job);  // the group exists once either call has made it
+  return job;
 }
 
 // The process id that a script wrote to the file, or 0.

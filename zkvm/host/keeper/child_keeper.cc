@@ -41,17 +41,11 @@ void write_report(int fd, int32_t tag, int32_t value) {
   }
 }
 
+// A disposition (SIG_DFL or SIG_IGN) set through the system call itself. The C library's
+// sigaction refuses its own two signals (32 and 33), which posix_spawn leaves ignored in the
+// keeper; the child must get them at their default, as exec from the starter would have left
+// them.
 void set_disposition(int sig, void (*handler)(int)) {
-  struct sigaction sa{};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  ::sigaction(sig, &sa, nullptr);
-}
-
-// A disposition set through the system call itself. The C library's sigaction refuses its own
-// two signals (32 and 33), which posix_spawn leaves ignored in the keeper; the child must get
-// them at their default, as exec from the starter would have left them.
-void set_kernel_disposition(int sig, void (*handler)(int)) {
   struct {
     void (*handler)(int);
     unsigned long flags;
@@ -226,7 +220,7 @@ int start_child(const KeeperPlan& plan, pid_t keeper) {
   if (::getppid() != keeper) return ESRCH;
   for (int sig = 1; sig <= 64; ++sig)
     if (sig != SIGKILL && sig != SIGSTOP)
-      set_kernel_disposition(sig, (plan.ignored & signal_bit(sig)) != 0 ? SIG_IGN : SIG_DFL);
+      set_disposition(sig, (plan.ignored & signal_bit(sig)) != 0 ? SIG_IGN : SIG_DFL);
   uint64_t blocked = plan.blocked;
   ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &blocked, nullptr, sizeof blocked);
   return execute_without_shell(plan.program, plan.argv, plan.envp);
