@@ -6,11 +6,14 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -163,6 +166,67 @@ TEST(ChildKeeper, NothingBelowIsLeftUnreapedWhenTheKeeperEnds) {
   }
 }
 
+// A server of an unprivileged user starts a helper that the user may not signal (as a server
+// running `sudo` would), on a machine with some hundreds of processes: the teardown gives up on
+// the helper after a few seconds, whatever the number of processes, and leaves it as it is.
+TEST(ChildKeeper, WhatCannotBeEndedHoldsTheTeardownOnlyAFewSeconds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to install a set-user-id helper";
+  constexpr uid_t kNobody = 65534;
+  const auto dir = temp_dir();
+  const std::string d = dir->path();
+  ASSERT_EQ(::chmod(d.c_str(), 0755), 0);
+  const std::string helper = d + "/root_sleeper";
+  {
+    std::ifstream from(ORNIX_ROOT_SLEEPER, std::ios::binary);
+    std::ofstream(helper, std::ios::binary) << from.rdbuf();
+  }
+  ASSERT_EQ(::chown(helper.c_str(), 0, 0), 0);
+  ASSERT_EQ(::chmod(helper.c_str(), 04755), 0);
+  const std::string pid_file = d + "/helper.pid";
+  const std::string server = write_script(*dir, "server", "'" + helper + "' '" + pid_file + "' &\nwait");
+
+  // Processes that only wait, so that the process table is long.
+  std::vector<pid_t> crowd;
+  for (int i = 0; i < 400; ++i) {
+    const pid_t p = ::fork();
+    if (p == 0) {
+      ::pause();
+      ::_exit(0);
+    }
+    if (p > 0) crowd.push_back(p);
+  }
+
+  // The holder, as that user, starts the server and ends it: its exit status is the teardown's
+  // length in tenths of a second, or 250 and more for a failure.
+  const pid_t holder = ::fork();
+  ASSERT_GE(holder, 0);
+  if (holder == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(251);
+    auto child = ChildProcess::spawn(server, {});
+    if (!child) ::_exit(252);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (pid_in(pid_file) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (pid_in(pid_file) == 0) ::_exit(253);
+    const auto start = std::chrono::steady_clock::now();
+    child->terminate();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::_exit(static_cast<int>(std::min(seconds * 10, 249.0)));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(holder, &status, 0), holder);
+  const pid_t stuck = pid_in(pid_file);
+  for (const pid_t p : crowd) ::kill(p, SIGKILL);
+  for (const pid_t p : crowd) ::waitpid(p, nullptr, 0);
+  if (stuck > 0) ::kill(stuck, SIGKILL);
+  ASSERT_TRUE(WIFEXITED(status));
+  const int code = WEXITSTATUS(status);
+  if (code == 253) GTEST_SKIP() << "set-user-id programs do not run here (a nosuid file system)";
+  ASSERT_LT(code, 250) << "the holder failed";
+  const double limit = std::chrono::duration<double>(kChildTerminateGrace).count() + 5;
+  EXPECT_LT(code / 10.0, limit) << "the teardown took " << code / 10.0 << " s";
+}
+
 // A set of signals as /proc/<pid>/status shows it.
 std::string hex_set(const std::vector<int>& signals) {
   uint64_t bits = 0;
@@ -172,11 +236,6 @@ std::string hex_set(const std::vector<int>& signals) {
   return buf;
 }
 
-std::string file_text(const std::string& path) {
-  std::stringstream text;
-  text << std::ifstream(path).rdbuf();
-  return text.str();
-}
 
 // Runs `ornix` with these arguments and environment as a job of its own, started with exactly
 // `ignored` ignored and SIGUSR1 blocked.
@@ -191,17 +250,13 @@ pid_t start_job_ignoring(std::vector<std::string> args, std::vector<std::string>
   });
 }
 
-int exit_status_of(pid_t job) {
-  int status = 0;
-  if (::waitpid(job, &status, 0) != job) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
 
-// `ornix` proving through "ipc" as a job that ignores some signals (as `nohup` ignores SIGHUP,
-// and a shell its background job's SIGINT and SIGQUIT) and blocks one. The server starts with
-// exactly those ignored and blocked, SIGPIPE (which `ornix` ignores for itself) at its default;
-// and the signal sent to the whole job, while the server runs, leaves the proof to finish with
-// a receipt that verifies.
+// `ornix` proving through a server as a job that ignores some signals (as `nohup` ignores
+// SIGHUP, and a shell its background job's SIGINT and SIGQUIT; a wrapper may ignore any other)
+// and blocks one. The server starts with exactly those ignored and blocked, SIGPIPE (which
+// `ornix` ignores for itself) at its default; and the signal sent to the whole job, while the
+// server runs, leaves the proof to finish with a receipt that verifies: nothing between `ornix`
+// and the server is ended by it, nor stopped by a stop signal that the job ignores.
 TEST(ServerSignals, ASignalTheJobIgnoresDoesNotEndItsServer) {
   const auto dir = temp_dir();
   const std::string d = dir->path();
@@ -218,31 +273,40 @@ TEST(ServerSignals, ASignalTheJobIgnoresDoesNotEndItsServer) {
   const std::vector<std::string> prove{ORNIX_HOST, "prove-file", d + "/in", d + "/receipt"};
   const struct {
     const char* name;
+    const char* kind;
     std::vector<int> ignored;
     int sent;
   } cases[] = {
-      {"nohup", {SIGHUP}, SIGHUP},
-      {"a script's background job", {SIGINT, SIGQUIT}, SIGINT},
+      {"nohup", "ipc", {SIGHUP}, SIGHUP},
+      {"a script's background job", "ipc", {SIGINT, SIGQUIT}, SIGINT},
+      {"SIGUSR1 ignored", "ipc", {SIGUSR1}, SIGUSR1},
+      {"SIGUSR1 ignored", "actor", {SIGUSR1}, SIGUSR1},
+      {"SIGALRM ignored", "ipc", {SIGALRM}, SIGALRM},
+      {"SIGALRM ignored", "actor", {SIGALRM}, SIGALRM},
+      // Ctrl-Z at a terminal sends SIGTSTP to the foreground job.
+      {"SIGTSTP ignored", "ipc", {SIGTSTP}, SIGTSTP},
+      {"SIGTSTP ignored", "actor", {SIGTSTP}, SIGTSTP},
   };
   for (const auto& c : cases) {
+    const std::string label = std::string(c.name) + ", " + c.kind;
     for (const char* f : {"/started", "/go", "/receipt", "/ignored", "/signals"}) std::remove((d + f).c_str());
     const pid_t job = start_job_ignoring(prove,
-                                {"ORNIX_SERVER_PATH=" + wrapper, "ORNIX_PROVER=ipc", "ORNIX_DEV_MODE=1",
-                                 "PATH=/usr/bin:/bin"},
+                                {"ORNIX_SERVER_PATH=" + wrapper, std::string("ORNIX_PROVER=") + c.kind,
+                                 "ORNIX_DEV_MODE=1", "PATH=/usr/bin:/bin"},
                                 c.ignored);
     ASSERT_GT(job, 0);
     bool started = false;
     for (int i = 0; i < 3000 && !(started = ::access((d + "/started").c_str(), F_OK) == 0); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_TRUE(started) << c.name;
-    ASSERT_EQ(::kill(-job, c.sent), 0) << c.name;
+    EXPECT_TRUE(started) << label;
+    ASSERT_EQ(::kill(-job, c.sent), 0) << label;
     std::ofstream(d + "/go") << "";
-    EXPECT_EQ(exit_status_of(job), 0) << c.name;
-    EXPECT_EQ(file_text(d + "/ignored"), "SigIgn:\t" + hex_set(c.ignored) + "\n") << c.name;
+    EXPECT_EQ(exit_status_of(job), 0) << label;
+    EXPECT_EQ(file_text(d + "/ignored"), "SigIgn:\t" + hex_set(c.ignored) + "\n") << label;
     const pid_t verify =
         start_job_ignoring({ORNIX_HOST, "verify-file", d + "/receipt", "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"},
                   {"ORNIX_DEV_MODE=1"}, {});
-    EXPECT_EQ(exit_status_of(verify), 0) << c.name << ": the receipt does not verify";
+    EXPECT_EQ(exit_status_of(verify), 0) << label << ": the receipt does not verify";
 
     const pid_t probe = start_job_ignoring(prove,
                                   {std::string("ORNIX_SERVER_PATH=") + ORNIX_STAND_IN, "ORNIX_PROVER=ipc",
@@ -251,8 +315,39 @@ TEST(ServerSignals, ASignalTheJobIgnoresDoesNotEndItsServer) {
     ASSERT_GT(probe, 0);
     exit_status_of(probe);
     EXPECT_EQ(file_text(d + "/signals"), "SigBlk:\t" + hex_set({SIGUSR1}) + "\nSigIgn:\t" + hex_set(c.ignored) + "\n")
-        << c.name;
+        << label;
   }
+}
+
+// A job started with SIGCHLD ignored (by a parent that set it so and then executed `ornix`)
+// proves through either server kind: `ornix` takes SIGCHLD at its default for its own waits,
+// and the server still starts with it ignored, as the job had it.
+TEST(ServerSignals, AJobThatIgnoresChildExitsProves) {
+  const auto dir = temp_dir();
+  const std::string d = dir->path();
+  std::ofstream(d + "/in") << "hello";
+  const std::vector<std::string> prove{ORNIX_HOST, "prove-file", d + "/in", d + "/receipt"};
+  for (const char* kind : {"ipc", "actor"}) {
+    std::remove((d + "/receipt").c_str());
+    const pid_t job = start_job_ignoring(prove,
+                                         {std::string("ORNIX_SERVER_PATH=") + ORNIX_OXVM,
+                                          std::string("ORNIX_PROVER=") + kind, "ORNIX_DEV_MODE=1"},
+                                         {SIGCHLD});
+    ASSERT_GT(job, 0);
+    EXPECT_EQ(exit_status_of(job), 0) << kind;
+    const pid_t verify = start_job_ignoring(
+        {ORNIX_HOST, "verify-file", d + "/receipt", "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1fa7425e73043362938b9824"},
+        {"ORNIX_DEV_MODE=1"}, {});
+    EXPECT_EQ(exit_status_of(verify), 0) << kind << ": the receipt does not verify";
+  }
+  std::remove((d + "/signals").c_str());
+  const pid_t probe = start_job_ignoring(prove,
+                                         {std::string("ORNIX_SERVER_PATH=") + ORNIX_STAND_IN, "ORNIX_PROVER=ipc",
+                                          "ORNIX_DEV_MODE=1", "ORNIX_STAND_IN_SIGNALS_FILE=" + d + "/signals"},
+                                         {SIGCHLD});
+  ASSERT_GT(probe, 0);
+  exit_status_of(probe);
+  EXPECT_EQ(file_text(d + "/signals"), "SigBlk:\t" + hex_set({SIGUSR1}) + "\nSigIgn:\t" + hex_set({SIGCHLD}) + "\n");
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // process is left behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "host/builtin_guest.h"
 #include "oxvm/tests/server_test_support.h"
 #include "zkp/core/hash/sha256.h"
@@ -133,6 +135,20 @@ TEST(ServerFaults, AServerThatNeverConnectsTimesOut) {
   ASSERT_FALSE(conn.ok());
   EXPECT_EQ(conn.error().to_string(), "timed out waiting on channel");
   EXPECT_TRUE(no_children_left());  // the server that never connected is ended, not left running
+}
+
+// A server that exits before it connects is reported when it ends, not at the accept's limit.
+TEST(ServerFaults, AServerThatEndsBeforeItConnectsIsReportedAtOnce) {
+  ScopedEnv mode("ORNIX_STAND_IN_MODE", "exit_before_connect");
+  auto client = ServerClient::create(ORNIX_STAND_IN);
+  ASSERT_TRUE(client.ok());
+  const auto start = std::chrono::steady_clock::now();
+  auto conn = client->connect();
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_FALSE(conn.ok());
+  EXPECT_EQ(conn.error().to_string(), "the server ended (exit status 5) before it connected");
+  EXPECT_LT(seconds, 5.0) << "reported only at the accept's limit";
+  EXPECT_TRUE(no_children_left());
 }
 
 TEST(ActorFaults, RepliesThatEndTheCall) {

@@ -9,12 +9,14 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -95,6 +97,29 @@ inline pid_t start_job(std::vector<std::string> args, std::vector<std::string> e
   }
   if (job > 0) ::setpgid(job, job);  // the group exists once either call has made it
   return job;
+}
+
+// The job's exit status (128 plus the signal's number when a signal ended it), or -1 when it has
+// not ended within `limit` (the job's group is then killed).
+inline int exit_status_of(pid_t job, std::chrono::milliseconds limit = std::chrono::minutes(1)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const pid_t r = ::waitpid(job, &status, WNOHANG);
+    if (r == job) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (r < 0) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(-job, SIGKILL);
+  ::waitpid(job, &status, 0);
+  return -1;
+}
+
+// The whole text of a file ("" when it cannot be read).
+inline std::string file_text(const std::string& path) {
+  std::stringstream text;
+  text << std::ifstream(path).rdbuf();
+  return text.str();
 }
 
 // The process id that a script wrote to the file, or 0.

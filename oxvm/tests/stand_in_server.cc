@@ -228,6 +228,7 @@ int main(int argc, char** argv) {
   }
   if (argc != 3 || std::string(argv[1]) != "--port") return 2;
   if (mode == "never_connect") return ::sleep(60), 0;
+  if (mode == "exit_before_connect") return 5;
   await_go_ahead(argv[2]);
   const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

@@ -1,7 +1,9 @@
 // Starts the keeper program (zkvm/host/keeper/) that a ChildProcess runs its child under. The
-// program is carried in this library as bytes and executed from an anonymous in-memory file,
-// so that what stays above a child is that small program, not a copy of the process that
-// started it, and no installed file has to be found.
+// program is carried in this library as bytes and executed through a descriptor, so that what
+// stays above a child is that small program, not a copy of the process that started it, no
+// installed file has to be found and no /proc is needed: from an anonymous in-memory file, or,
+// where the system executes no such file (vm.memfd_noexec=2), from a file without a name in a
+// temporary directory where files may be executed.
 #pragma once
 
 #include <sys/types.h>

@@ -122,14 +122,27 @@ Result<SharedConnection> ServerProcessConnector::connect() {
   std::thread accept_thread(accept_one_connection, ch, dup_listener, child->pid());
 
   // The wait is cut into slices, so that time this process was stopped does not count.
+  // Between slices the child is looked at too: a server that has ended before it connected is
+  // reported then, not at the limit.
   RunningTimeLimit limit(kServerAcceptTimeout);
   std::optional<int> stream;
+  std::optional<int> ended;
   bool timed_out = false;
   {
     std::unique_lock<std::mutex> lock(ch->mu);
     const auto handed_over = [&] { return ch->stream.has_value() || ch->sender_closed; };
-    while (!handed_over() && !limit.expired()) ch->cv.wait_for(lock, limit.begin_slice());
-    timed_out = !handed_over();
+    while (!handed_over() && !limit.expired()) {
+      ch->cv.wait_for(lock, limit.begin_slice());
+      if (handed_over()) break;
+      lock.unlock();
+      auto code = child->wait_for(std::chrono::milliseconds{0});
+      lock.lock();
+      if (!code || *code) {
+        ended = code ? **code : -1;
+        break;
+      }
+    }
+    timed_out = !handed_over() && !ended;
     if (ch->stream) stream = std::exchange(ch->stream, std::nullopt);
   }
   if (stream) {
@@ -150,6 +163,9 @@ Result<SharedConnection> ServerProcessConnector::connect() {
     if (ch->stream) ::close(*ch->stream);
     if (ch->failure) return std::move(*ch->failure);
   }
+  if (ended)
+    return Error(*ended >= 0 ? "the server ended (exit status " + std::to_string(*ended) + ") before it connected"
+                             : "the server ended before it connected");
   return Error(timed_out ? "timed out waiting on channel" : "channel is empty and sending half is closed");
 }
 

@@ -20,9 +20,18 @@ StartSignals read_signals() {
   return s;
 }
 
+// A process started with SIGCHLD ignored has its children reaped by the system, so none of its
+// own waits for a child could succeed. It takes SIGCHLD at its default, once the start's set has
+// been read, so that what it starts still gets SIGCHLD as the job had it.
+StartSignals read_signals_and_take_child_exits() {
+  const StartSignals s = read_signals();
+  if ((s.ignored & signal_bit(SIGCHLD)) != 0) ::signal(SIGCHLD, SIG_DFL);
+  return s;
+}
+
 // Initialised before main, on the thread that exec started, before this process installs
 // anything of its own.
-const StartSignals g_at_start = read_signals();
+const StartSignals g_at_start = read_signals_and_take_child_exits();
 
 }  // namespace
 

@@ -17,6 +17,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <algorithm>
+
 #include "zkvm/host/api/process_table.h"
 #include "zkvm/host/keeper/keeper_command.h"
 
@@ -155,41 +157,49 @@ class Keeper {
     }
   }
 
-  // SIGTERM to everything below, the grace, then SIGKILL until nothing is left; then every
-  // ended process is reaped. Each round of SIGKILL also reaches what was orphaned to the keeper
-  // in the round before.
+  // SIGTERM to everything below, the grace, then SIGKILL until nothing is left, for at most
+  // kKillPhaseMs; then every ended process is reaped. Each round of SIGKILL also reaches what was
+  // orphaned to the keeper in the round before. What cannot be ended within that time (a process
+  // the keeper may not signal) is left as it is: the phases are bounded in time, not in rounds,
+  // so the teardown lasts as long whatever the number of processes on the machine.
   void end_everything() {
     const bool table = below_.read(self_);
     if (table)
       below_.signal_all(SIGTERM);
     else if (!child_ended_)
       ::kill(child_, SIGTERM);  // no /proc: the child at least
-    const int64_t deadline = now_ms() + grace_ms_;
-    for (int64_t step = 1; now_ms() < deadline; step = step < 20 ? step * 2 : 20) {
+    const int64_t grace_end = now_ms() + grace_ms_;
+    for (int64_t step = 1; now_ms() < grace_end; step = step < 20 ? step * 2 : 20) {
       reap();
-      if (!anything_left()) return reap_all();
+      if (!anything_left()) return reap_all(now_ms() + kFinalReapMs);
       sleep_ms(step);
     }
-    for (int round = 0; round < 10'000; ++round) {
+    const int64_t kill_end = now_ms() + kKillPhaseMs;
+    for (bool first = true;; first = false) {
       const bool seen = below_.read(self_);
       if (seen)
         below_.signal_all(SIGKILL);
       else if (!child_ended_)
         ::kill(child_, SIGKILL);
-      sleep_ms(round == 0 ? 0 : 5);
+      sleep_ms(first ? 0 : 5);
       reap();
       // Without /proc nothing but the child can be named, so nothing more can be done.
-      if (!anything_left() || (!seen && child_ended_)) return reap_all();
+      if (!anything_left() || (!seen && child_ended_) || now_ms() >= kill_end) break;
     }
+    reap_all(std::min(now_ms() + kFinalReapMs, kill_end + kFinalReapMs / 4));
   }
 
  private:
+  static constexpr int64_t kKillPhaseMs = 2500;
+  static constexpr int64_t kFinalReapMs = 2000;
+
   // Nothing below runs any more, but what has ended may not be reaped yet: a process that has
   // just died, and what was below it, which comes to the keeper as it dies. Left behind, each
-  // would be a zombie handed to init. Reaped until the keeper has no child left (bounded, since
-  // without /proc a process that still runs may have gone unseen).
-  void reap_all() {
-    for (int round = 0; round < 400 && reap(); ++round) sleep_ms(round == 0 ? 0 : 5);
+  // would be a zombie handed to init. Reaped until the keeper has no child left, or until
+  // `deadline` (without /proc a process that still runs may have gone unseen, and one that
+  // could not be ended still runs).
+  void reap_all(int64_t deadline) {
+    for (bool first = true; reap() && now_ms() < deadline; first = false) sleep_ms(first ? 0 : 5);
   }
 
   bool anything_left() {
@@ -271,6 +281,13 @@ void run_keeper(const KeeperPlan& plan) noexcept {
   const int control = plan.control, report = plan.report;
   if (::fcntl(control, F_SETFD, FD_CLOEXEC) != 0 || ::fcntl(report, F_SETFD, FD_CLOEXEC) != 0) ::_exit(127);
 
+  // The keeper shares the job's fate: what the job ignores it ignores too, besides the signals
+  // that end a job, which it must outlive to do its work. SIGCHLD stays at its default whatever
+  // the job does with it, since an ignored SIGCHLD would leave the keeper no child to wait for
+  // (the child still gets it as the job had it).
+  for (int sig = 1; sig <= 64; ++sig)
+    if ((plan.ignored & signal_bit(sig)) != 0 && sig != SIGCHLD && sig != SIGKILL && sig != SIGSTOP)
+      set_disposition(sig, SIG_IGN);
   for (const int sig : kEndingSignals) set_disposition(sig, SIG_IGN);
   ::prctl(PR_SET_CHILD_SUBREAPER, 1);
   sigset_t chld;
@@ -291,8 +308,10 @@ void run_keeper(const KeeperPlan& plan) noexcept {
     write_report(report, KeeperReport::kFailed, errno);
     ::_exit(127);
   }
-  // Started with every signal blocked: from here on only SIGCHLD, which the descriptor reads.
-  ::sigprocmask(SIG_SETMASK, &chld, nullptr);
+  // Started with every signal blocked: from here on what the job blocks, and SIGCHLD, which the
+  // descriptor reads.
+  uint64_t blocked = plan.blocked | signal_bit(SIGCHLD);
+  ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &blocked, nullptr, sizeof blocked);
   write_report(report, KeeperReport::kStarted, child);
   ::close(report);
 

@@ -9,9 +9,12 @@
 //
 // Everything stays in the starter's process group, so the terminal's job control (Ctrl-C,
 // Ctrl-Z, Ctrl-\, background writes under `stty tostop`) and a signal to the job's group reach
-// the child as they reach the starter. The keeper itself ignores the signals that end a job,
-// since it must outlive the starter to do its work; the child starts with the dispositions and
-// the signal mask that the starter was started with.
+// the child as they reach the starter. The keeper shares the job's fate: it ignores and blocks
+// what the starter was started with ignored and blocked (SIGCHLD aside, which it needs), and it
+// ignores the signals that end a job besides, since it must outlive the starter to do its work.
+// The child starts with the dispositions and the signal mask that the starter was started with.
+// The teardown is bounded in time: what cannot be ended within a few seconds after the grace
+// (a process the keeper may not signal) is left as it is.
 #pragma once
 
 #include <cstdint>
