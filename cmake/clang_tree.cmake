@@ -6,7 +6,9 @@ include(ExternalProject)
 get_filename_component(ORNIX_CLANG_DIR ${ORNIX_CLANGXX} DIRECTORY)
 find_program(ORNIX_CLANGC NAMES clang clang-14 HINTS ${ORNIX_CLANG_DIR} REQUIRED)
 set(ORNIX_FUZZ_DIR ${CMAKE_BINARY_DIR}/fuzz)
-set(ORNIX_FUZZ_FLAGS "-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -g")
+# Line tables only: a sanitizer's or fuzzer's report still names file and line, at about half
+# the compile time of full debug information.
+set(ORNIX_FUZZ_FLAGS "-fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -gline-tables-only")
 ExternalProject_Add(ornix_fuzz_tree
   SOURCE_DIR ${CMAKE_SOURCE_DIR}
   BINARY_DIR ${ORNIX_FUZZ_DIR}

@@ -14,6 +14,12 @@ function(ornix_add_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
+  # The unit tests' own code (cases, fixtures, their checks) is compiled with light optimisation:
+  # its compile time, not its run time, is what it costs. The libraries under test stay at the
+  # build's level, and so do the proving tests, whose own checks run over whole segments.
+  if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT "proving" IN_LIST T_LABELS)
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
   set(lock)
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
