@@ -1,3 +1,24 @@
+# In the clang fuzzer tree (cmake/clang_tree.cmake) every target is built with AddressSanitizer
+# and the fuzzer's coverage. Code that no fuzzer reaches (the provers, the host and server side,
+# the build-time tools) is only linked into the fuzzers and the generators there, so it is
+# compiled without them, in about half the time; the fuzzers pull in its objects only where
+# they name them, so the instrumented copies of what they share stay theirs. Elsewhere these
+# do nothing.
+set(ORNIX_UNFUZZED_FLAGS -fno-sanitize=address,fuzzer-no-link)
+function(ornix_unfuzzed_targets)
+  if(ORNIX_BUILD_FUZZERS)
+    foreach(t IN LISTS ARGN)
+      target_compile_options(${t} PRIVATE ${ORNIX_UNFUZZED_FLAGS})
+    endforeach()
+  endif()
+endfunction()
+# Called in the folder that adds the sources to their target.
+function(ornix_unfuzzed_sources)
+  if(ORNIX_BUILD_FUZZERS)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS "${ORNIX_UNFUZZED_FLAGS}")
+  endif()
+endfunction()
+
 # ornix_add_test(<name> SOURCES <files...> LIBS <targets...> [LABELS <labels...>]
 #                [RESOURCE_LOCK <lock>])
 # Builds one GoogleTest executable and registers every test case with CTest. Tests that share a
@@ -14,11 +35,12 @@ function(ornix_add_test name)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()
-  # The unit tests' own code (cases, fixtures, their checks) is compiled with light optimisation:
-  # its compile time, not its run time, is what it costs. The libraries under test stay at the
-  # build's level, and so do the proving tests, whose own checks run over whole segments.
+  # The unit tests' own code (cases, fixtures, their checks) is compiled with -Og: its compile
+  # time, not its run time, is what it costs (-Og compiles about as fast as -O0, at a third of
+  # -O2's time, and runs the tests' checks near -O1's speed). The libraries under test stay at
+  # the build's level, and so do the proving tests, whose own checks run over whole segments.
   if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT "proving" IN_LIST T_LABELS)
-    target_compile_options(${name} PRIVATE -O1)
+    target_compile_options(${name} PRIVATE -Og)
   endif()
   set(lock)
   if(T_RESOURCE_LOCK)

@@ -228,7 +228,7 @@ Result<pid_t> launch_keeper(const KeeperLaunch& launch) {
   if (auto started = try_image(memory_image(), "an in-memory file")) return std::move(*started);
   for (const std::string& dir : image_directories())
     if (auto started = try_image(unnamed_file_image(dir), "a file in " + dir)) return std::move(*started);
-  return keeper_error(Error("this system executes it from nowhere (" + refusals + ")"));
+  return keeper_error(Error("no file it could be executed from may be executed here (" + refusals + ")"));
 }
 
 }  // namespace ornix
