@@ -23,6 +23,7 @@
 #include "zkvm/host/api/io_error.h"
 #include "zkvm/host/api/start_signals.h"
 #include "zkvm/host/keeper/keeper_command.h"
+#include "zkvm/host/keeper/raw_disposition.h"
 
 extern "C" const unsigned char ornix_keeper_image_begin[];
 extern "C" const unsigned char ornix_keeper_image_end[];
@@ -113,14 +114,8 @@ struct KeeperExec {
 // place, then the keeper executed through its descriptor, so that no path and no /proc is needed.
 __attribute__((no_sanitize("address", "undefined"))) int exec_keeper(void* arg) {
   KeeperExec& e = *static_cast<KeeperExec*>(arg);
-  struct {
-    void (*handler)(int);
-    unsigned long flags;
-    void (*restorer)();
-    uint64_t mask;
-  } dfl{SIG_DFL, 0, nullptr, 0};
   for (int sig = 1; sig <= 64; ++sig)
-    if (sig != SIGKILL && sig != SIGSTOP) ::syscall(SYS_rt_sigaction, sig, &dfl, nullptr, sizeof dfl.mask);
+    if (sig != SIGKILL && sig != SIGSTOP) set_disposition(sig, SIG_DFL);
   long rc = 0;
   for (int i = 0; i < 2 && rc >= 0; ++i) rc = ::syscall(SYS_fcntl, e.keep[i], F_SETFD, 0);
   for (int i = 0; i < 3 && rc >= 0; ++i)

@@ -21,6 +21,7 @@
 
 #include "zkvm/host/api/process_table.h"
 #include "zkvm/host/keeper/keeper_command.h"
+#include "zkvm/host/keeper/raw_disposition.h"
 
 namespace ornix {
 namespace {
@@ -41,20 +42,6 @@ void write_report(int fd, int32_t tag, int32_t value) {
   const KeeperReport r{tag, value};
   while (::write(fd, &r, sizeof r) < 0 && errno == EINTR) {
   }
-}
-
-// A disposition (SIG_DFL or SIG_IGN) set through the system call itself. The C library's
-// sigaction refuses its own two signals (32 and 33), which posix_spawn leaves ignored in the
-// keeper; the child must get them at their default, as exec from the starter would have left
-// them.
-void set_disposition(int sig, void (*handler)(int)) {
-  struct {
-    void (*handler)(int);
-    unsigned long flags;
-    void (*restorer)();
-    uint64_t mask;
-  } sa{handler, 0, nullptr, 0};
-  ::syscall(SYS_rt_sigaction, sig, &sa, nullptr, sizeof sa.mask);
 }
 
 constexpr int kEndingSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE};
