@@ -11,13 +11,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-
-#include <algorithm>
 
 #include "zkvm/host/api/process_table.h"
 #include "zkvm/host/keeper/keeper_command.h"
