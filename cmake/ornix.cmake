@@ -42,9 +42,18 @@ function(ornix_add_test name)
   if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT "proving" IN_LIST T_LABELS)
     target_compile_options(${name} PRIVATE -Og)
   endif()
+  # A parallel ctest without timings of an earlier run starts tests by COST, highest first.
+  # The tests under a resource lock run one after another, so they start first, while the
+  # other slots take the rest; the proving tests follow, and the short unit tests fill the end.
+  # Otherwise the lock holders, declared last, would run alone at the end of the suite.
+  set(cost 0)
+  if("proving" IN_LIST T_LABELS)
+    set(cost 100)
+  endif()
   set(lock)
   if(T_RESOURCE_LOCK)
     set(lock RESOURCE_LOCK ${T_RESOURCE_LOCK})
+    set(cost 1000)
   endif()
-  gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" ${lock} DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(${name} PROPERTIES LABELS "${T_LABELS}" ${lock} COST ${cost} DISCOVERY_TIMEOUT 60)
 endfunction()

@@ -32,30 +32,41 @@ const testing::InjectorEnv& env() { return testing::injector_env(); }
 using testing::claim_a;
 using testing::claim_b;
 
-struct Receipts {
-  SuccinctReceipt<ReceiptClaim> a, b;
-  std::optional<SuccinctReceipt<ReceiptClaim>> joined_, resolved_;
-  const SuccinctReceipt<ReceiptClaim>& joined() const { return *joined_; }
-  const SuccinctReceipt<ReceiptClaim>& resolved() const { return *resolved_; }
-};
+// Each case runs in a process of its own, so each receipt is proved on first use only: a case
+// pays for the receipts it reads, not for the whole set.
+template <typename F>
+auto timed(const char* what, F prove) {
+  const auto t = std::chrono::steady_clock::now();
+  auto out = prove();
+  std::printf("%s: %.1f s\n", what, seconds_since(t));
+  return out;
+}
 
-const Receipts& receipts() {
-  static const Receipts r = [] {
-    auto t = std::chrono::steady_clock::now();
-    Receipts out{env().inject(claim_a()), env().inject(claim_b()), std::nullopt, std::nullopt};
-    std::printf("two claim receipts: %.1f s\n", seconds_since(t));
-    t = std::chrono::steady_clock::now();
-    auto joined = join(env().programs, out.a, out.b);
-    if (!joined.ok()) fatal(joined.error().to_string());
-    out.joined_ = std::move(*joined);
-    std::printf("join: %.1f s\n", seconds_since(t));
-    t = std::chrono::steady_clock::now();
-    auto resolved = resolve(env().programs, out.joined(), into_unknown(SuccinctReceipt<ReceiptClaim>(out.a)));
-    if (!resolved.ok()) fatal(resolved.error().to_string());
-    out.resolved_ = std::move(*resolved);
-    std::printf("resolve: %.1f s\n", seconds_since(t));
-    return out;
-  }();
+const SuccinctReceipt<ReceiptClaim>& receipt_a() {
+  static const auto r = timed("claim receipt a", [] { return env().inject(claim_a()); });
+  return r;
+}
+
+const SuccinctReceipt<ReceiptClaim>& receipt_b() {
+  static const auto r = timed("claim receipt b", [] { return env().inject(claim_b()); });
+  return r;
+}
+
+const SuccinctReceipt<ReceiptClaim>& joined() {
+  static const auto r = timed("join", [] {
+    auto out = join(env().programs, receipt_a(), receipt_b());
+    if (!out.ok()) fatal(out.error().to_string());
+    return std::move(*out);
+  });
+  return r;
+}
+
+const SuccinctReceipt<ReceiptClaim>& resolved() {
+  static const auto r = timed("resolve", [] {
+    auto out = resolve(env().programs, joined(), into_unknown(SuccinctReceipt<ReceiptClaim>(receipt_a())));
+    if (!out.ok()) fatal(out.error().to_string());
+    return std::move(*out);
+  });
   return r;
 }
 
@@ -64,11 +75,10 @@ VerifyStatus check(const SuccinctReceipt<ReceiptClaim>& r, const VerifierContext
 }
 
 TEST(RecursionDriversTest, JoinSpansBothRunsAndEachDamageFails) {
-  const Receipts& r = receipts();
-  const ReceiptClaim expected = join_claims(r.a.claim, r.b.claim).value();
-  EXPECT_EQ(digest_of(r.joined().claim), digest_of(expected));
-  EXPECT_EQ(r.joined().control_id, recursion::kBuiltinPoseidon2ControlIds[1].control_id);
-  ASSERT_TRUE(check(r.joined(), env().ctx).ok());
+  const ReceiptClaim expected = join_claims(receipt_a().claim, receipt_b().claim).value();
+  EXPECT_EQ(digest_of(joined().claim), digest_of(expected));
+  EXPECT_EQ(joined().control_id, recursion::kBuiltinPoseidon2ControlIds[1].control_id);
+  ASSERT_TRUE(check(joined(), env().ctx).ok());
 
   struct Case {
     const char* what;
@@ -84,19 +94,19 @@ TEST(RecursionDriversTest, JoinSpansBothRunsAndEachDamageFails) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    SuccinctReceipt<ReceiptClaim> bad = r.joined();
+    SuccinctReceipt<ReceiptClaim> bad = joined();
     c.damage(bad);
     auto status = check(bad, env().ctx);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().code(), c.code) << status.error().message();
   }
   // Joined the wrong way round, b's post state is not a's pre state: the program fails.
-  EXPECT_FALSE(join(env().programs, r.b, r.a).ok());
+  EXPECT_FALSE(join(env().programs, receipt_b(), receipt_a()).ok());
 }
 
 TEST(RecursionDriversTest, ControlIdOutsideTheBuiltInSetFails) {
   // The injector's receipt, relabelled for the built-in parameters: its id is not in the group.
-  SuccinctReceipt<ReceiptClaim> r = receipts().a;
+  SuccinctReceipt<ReceiptClaim> r = receipt_a();
   const VerifierContext builtin = VerifierContext::default_context();
   r.verifier_parameters = digest_of(*builtin.succinct_verifier_parameters);
   auto status = check(r, builtin);
@@ -107,22 +117,20 @@ TEST(RecursionDriversTest, ControlIdOutsideTheBuiltInSetFails) {
 }
 
 TEST(RecursionDriversTest, ResolveRemovesTheHeadAssumption) {
-  const Receipts& r = receipts();
-  const ReceiptClaim expected = check_conditional_claim(*r.joined().claim.value_if(), digest_of(claim_a())).value();
-  EXPECT_EQ(digest_of(r.resolved().claim), digest_of(expected));
-  const Output& out = **r.resolved().claim.value_if()->output.value_if();
+  const ReceiptClaim expected = check_conditional_claim(*joined().claim.value_if(), digest_of(claim_a())).value();
+  EXPECT_EQ(digest_of(resolved().claim), digest_of(expected));
+  const Output& out = **resolved().claim.value_if()->output.value_if();
   EXPECT_TRUE(out.assumptions.value_if()->entries.empty());
-  EXPECT_TRUE(check(r.resolved(), env().ctx).ok());
+  EXPECT_TRUE(check(resolved(), env().ctx).ok());
   // An assumption receipt that is not the head's claim is refused before the run.
-  auto wrong = resolve(env().programs, r.joined(), into_unknown(SuccinctReceipt<ReceiptClaim>(r.b)));
+  auto wrong = resolve(env().programs, joined(), into_unknown(SuccinctReceipt<ReceiptClaim>(receipt_b())));
   ASSERT_FALSE(wrong.ok());
   EXPECT_EQ(wrong.error().to_string(), "assumption receipt claim does not match head of assumptions list");
 }
 
 TEST(RecursionDriversTest, UnionOfTwoSuccinctReceipts) {
-  const Receipts& r = receipts();
-  const auto a = into_unknown(SuccinctReceipt<ReceiptClaim>(r.a));
-  const auto b = into_unknown(SuccinctReceipt<ReceiptClaim>(r.b));
+  const auto a = into_unknown(SuccinctReceipt<ReceiptClaim>(receipt_a()));
+  const auto b = into_unknown(SuccinctReceipt<ReceiptClaim>(receipt_b()));
   const auto t = std::chrono::steady_clock::now();
   auto u = union_receipts(env().programs, b, a);
   ASSERT_TRUE(u.ok()) << u.error().to_string();
@@ -139,17 +147,17 @@ TEST(RecursionDriversTest, UnionOfTwoSuccinctReceipts) {
 }
 
 TEST(RecursionDriversTest, IdentityToPoseidon254VerifiesUnderThatSuite) {
-  const Receipts& r = receipts();
+  const SuccinctReceipt<ReceiptClaim>& a = receipt_a();
   const auto t = std::chrono::steady_clock::now();
-  auto id = prove_identity_poseidon_254(env().programs, r.a);
+  auto id = prove_identity_poseidon_254(env().programs, a);
   ASSERT_TRUE(id.ok()) << id.error().to_string();
   std::printf("identity (poseidon_254): %.1f s\n", seconds_since(t));
   EXPECT_EQ(id->hashfn, "poseidon_254");
   EXPECT_EQ(id->control_id, *kBuiltinBn254ControlId);
-  EXPECT_EQ(digest_of(id->claim), digest_of(r.a.claim));
+  EXPECT_EQ(digest_of(id->claim), digest_of(a.claim));
   VerifierContext ctx = VerifierContext::default_context();
   ctx.suites.emplace("poseidon_254", *hash_suite_by_name("poseidon_254"));
-  ctx.succinct_verifier_parameters = succinct_parameters(control_root(*id).value(), control_root(r.a).value());
+  ctx.succinct_verifier_parameters = succinct_parameters(control_root(*id).value(), control_root(a).value());
   auto status = check(*id, ctx);
   ASSERT_TRUE(status.ok()) << status.error().message();
   // Without the suite in the context, the receipt's suite is unknown.

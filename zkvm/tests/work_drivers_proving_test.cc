@@ -49,18 +49,29 @@ using testing::claim_b;
 const Work kWorkA{nonce(0), nonce(0), 0xFFFF};
 const Work kWorkB{nonce(1), nonce(1), 0x10001};
 
-struct WorkReceipts {
-  SuccinctReceipt<WorkClaim> a, b;
-  SuccinctReceipt<ReceiptClaim> plain_a;  // claim_a without work, as an assumption
-};
+// Each case runs in a process of its own, so each receipt is proved on first use only: a case
+// pays for the receipts it reads, not for the whole set.
+template <typename F>
+auto timed(const char* what, F prove) {
+  const auto t = std::chrono::steady_clock::now();
+  auto out = prove();
+  std::printf("%s: %.1f s\n", what, seconds_since(t));
+  return out;
+}
 
-const WorkReceipts& receipts() {
-  static const WorkReceipts r = [] {
-    const auto t = std::chrono::steady_clock::now();
-    WorkReceipts out{env().inject(claim_a(), kWorkA), env().inject(claim_b(), kWorkB), env().inject(claim_a())};
-    std::printf("three injected receipts: %.1f s\n", seconds_since(t));
-    return out;
-  }();
+const SuccinctReceipt<WorkClaim>& work_a() {
+  static const auto r = timed("injected receipt a", [] { return env().inject(claim_a(), kWorkA); });
+  return r;
+}
+
+const SuccinctReceipt<WorkClaim>& work_b() {
+  static const auto r = timed("injected receipt b", [] { return env().inject(claim_b(), kWorkB); });
+  return r;
+}
+
+// claim_a without work, as an assumption.
+const SuccinctReceipt<ReceiptClaim>& plain_a() {
+  static const auto r = timed("injected plain receipt a", [] { return env().inject(claim_a()); });
   return r;
 }
 
@@ -72,19 +83,20 @@ VerifyStatus check(const SuccinctReceipt<C>& r, const VerifierContext& ctx) {
 const Work& work_of(const SuccinctReceipt<WorkClaim>& r) { return *r.claim.value_if()->work.value_if(); }
 
 TEST(WorkDriversTest, JoinSpansBothRangesAndUnwrapsToTheJoinedClaim) {
-  const WorkReceipts& r = receipts();
+  work_a();  // both proved before the clock starts
+  work_b();
   auto t = std::chrono::steady_clock::now();
-  auto joined = join_wkpr(env().programs, r.a, r.b);
+  auto joined = join_wkpr(env().programs, work_a(), work_b());
   ASSERT_TRUE(joined.ok()) << joined.error().to_string();
   std::printf("join_wkpr: %.1f s\n", seconds_since(t));
-  const ReceiptClaim inner = join_claims(r.a.claim.value_if()->claim, r.b.claim.value_if()->claim).value();
+  const ReceiptClaim inner = join_claims(work_a().claim.value_if()->claim, work_b().claim.value_if()->claim).value();
   EXPECT_EQ(digest_of(joined->claim.value_if()->claim), digest_of(inner));
   EXPECT_EQ(work_of(*joined), (Work{nonce(0), nonce(1), 0x20000}));
   EXPECT_EQ(joined->control_id, recursion::kBuiltinPoseidon2ControlIds[2].control_id);
   ASSERT_TRUE(check(*joined, env().ctx).ok());
 
   t = std::chrono::steady_clock::now();
-  auto unwrapped = join_unwrap_wkpr(env().programs, r.a, r.b);
+  auto unwrapped = join_unwrap_wkpr(env().programs, work_a(), work_b());
   ASSERT_TRUE(unwrapped.ok()) << unwrapped.error().to_string();
   std::printf("join_unwrap_wkpr: %.1f s\n", seconds_since(t));
   EXPECT_EQ(unwrapped->hashfn, "poseidon2");
@@ -101,20 +113,19 @@ TEST(WorkDriversTest, JoinSpansBothRangesAndUnwrapsToTheJoinedClaim) {
 }
 
 TEST(WorkDriversTest, RangesThatDoNotTouchCannotBeJoined) {
-  const WorkReceipts& r = receipts();
   const SuccinctReceipt<WorkClaim> gap = env().inject(claim_b(), Work{nonce(2), nonce(2), 1});
   const std::string expected = "work nonce ranges are not contiguous: (" + nonce_debug_string(nonce(0)) + ", " +
                                nonce_debug_string(nonce(0)) + ") and (" + nonce_debug_string(nonce(2)) + ". " +
                                nonce_debug_string(nonce(2)) + ")";
-  auto joined = join_wkpr(env().programs, r.a, gap);
+  auto joined = join_wkpr(env().programs, work_a(), gap);
   ASSERT_FALSE(joined.ok());
   EXPECT_EQ(joined.error().to_string(), expected);
-  auto unwrapped = join_unwrap_wkpr(env().programs, r.a, gap);
+  auto unwrapped = join_unwrap_wkpr(env().programs, work_a(), gap);
   ASSERT_FALSE(unwrapped.ok());
   EXPECT_EQ(unwrapped.error().to_string(), expected);
   // The programs themselves refuse the join: a run over the same input fails.
   for (bool unwrap : {false, true}) {
-    auto prepared = prove_join_wkpr_program(env().programs, r.a, gap, unwrap);
+    auto prepared = prove_join_wkpr_program(env().programs, work_a(), gap, unwrap);
     ASSERT_TRUE(prepared.ok()) << prepared.error().to_string();
     EXPECT_FALSE(prepared->prover.run().ok()) << unwrap;
   }
@@ -133,34 +144,33 @@ TEST(WorkDriversTest, RangesThatDoNotTouchCannotBeJoined) {
 
 // Failures that come before any run: the receipts are never queued for proving.
 TEST(WorkDriversTest, InputsRefusedBeforeAnyRun) {
-  const WorkReceipts& r = receipts();
-  const auto assumption = into_unknown(SuccinctReceipt<ReceiptClaim>(r.plain_a));
-  SuccinctReceipt<WorkClaim> other_root = r.b;
+  const auto assumption = into_unknown(SuccinctReceipt<ReceiptClaim>(plain_a()));
+  SuccinctReceipt<WorkClaim> other_root = work_b();
   other_root.control_inclusion_proof.digests[7].words[0] ^= 1;
-  const Digest root_a = control_root(r.a).value(), root_b = control_root(other_root).value();
-  auto roots = join_wkpr(env().programs, r.a, other_root);
+  const Digest root_a = control_root(work_a()).value(), root_b = control_root(other_root).value();
+  auto roots = join_wkpr(env().programs, work_a(), other_root);
   ASSERT_FALSE(roots.ok());
   EXPECT_EQ(roots.error().to_string(),
             "merkle roots for a and b do not match: " + root_a.to_hex() + " != " + root_b.to_hex());
 
-  SuccinctReceipt<WorkClaim> sha = r.a;
+  SuccinctReceipt<WorkClaim> sha = work_a();
   sha.hashfn = "sha-256";
-  EXPECT_EQ(join_wkpr(env().programs, r.a, sha).error().to_string(),
+  EXPECT_EQ(join_wkpr(env().programs, work_a(), sha).error().to_string(),
             "recursion programs only supports poseidon2 hashfn; received sha-256");
 
   // A pruned work, a pruned inner claim or a pruned work claim: PrunedValueError of its digest.
-  SuccinctReceipt<WorkClaim> pruned_work = r.b;
+  SuccinctReceipt<WorkClaim> pruned_work = work_b();
   pruned_work.claim.value_if()->work = MaybePruned<Work>::from_digest(work_digest(kWorkB));
-  SuccinctReceipt<WorkClaim> pruned_claim = r.b;
+  SuccinctReceipt<WorkClaim> pruned_claim = work_b();
   pruned_claim.claim.value_if()->claim = MaybePruned<ReceiptClaim>::from_digest(digest_of(claim_b()));
-  SuccinctReceipt<WorkClaim> pruned_whole = r.b;
-  pruned_whole.claim = MaybePruned<WorkClaim>::from_digest(digest_of(r.b.claim));
+  SuccinctReceipt<WorkClaim> pruned_whole = work_b();
+  pruned_whole.claim = MaybePruned<WorkClaim>::from_digest(digest_of(work_b().claim));
   const std::pair<const SuccinctReceipt<WorkClaim>*, Digest> pruned[] = {
-      {&pruned_work, work_digest(kWorkB)}, {&pruned_claim, digest_of(claim_b())}, {&pruned_whole, digest_of(r.b.claim)}};
+      {&pruned_work, work_digest(kWorkB)}, {&pruned_claim, digest_of(claim_b())}, {&pruned_whole, digest_of(work_b().claim)}};
   for (const auto& [receipt, digest] : pruned) {
     const std::string want = "value is pruned: " + digest.to_hex();
-    EXPECT_EQ(join_wkpr(env().programs, r.a, *receipt).error().to_string(), want);
-    EXPECT_EQ(join_unwrap_wkpr(env().programs, r.a, *receipt).error().to_string(), want);
+    EXPECT_EQ(join_wkpr(env().programs, work_a(), *receipt).error().to_string(), want);
+    EXPECT_EQ(join_unwrap_wkpr(env().programs, work_a(), *receipt).error().to_string(), want);
     EXPECT_EQ(resolve_wkpr(env().programs, *receipt, assumption).error().to_string(), want);
     EXPECT_EQ(resolve_unwrap_wkpr(env().programs, *receipt, assumption).error().to_string(), want);
     EXPECT_EQ(prove_unwrap_wkpr(env().programs, *receipt).error().to_string(), want);
@@ -169,7 +179,7 @@ TEST(WorkDriversTest, InputsRefusedBeforeAnyRun) {
   // An assumption receipt under another root than the head's (the conditional's own root).
   SuccinctReceipt<Unknown> elsewhere = assumption;
   elsewhere.control_inclusion_proof.digests[7].words[0] ^= 1;
-  EXPECT_EQ(resolve_wkpr(env().programs, r.b, elsewhere).error().to_string(),
+  EXPECT_EQ(resolve_wkpr(env().programs, work_b(), elsewhere).error().to_string(),
             "assumption receipt control root does not match head of assumptions list");
 
   CompositeReceipt empty;
@@ -180,11 +190,11 @@ TEST(WorkDriversTest, InputsRefusedBeforeAnyRun) {
 // The head assumption has the zero control root, so the assumption receipt is checked against
 // the conditional receipt's own root; the work passes unchanged.
 TEST(WorkDriversTest, ResolveWithTheZeroHeadRootKeepsTheWork) {
-  const WorkReceipts& r = receipts();
-  const auto assumption = into_unknown(SuccinctReceipt<ReceiptClaim>(r.plain_a));
+  const auto assumption = into_unknown(SuccinctReceipt<ReceiptClaim>(plain_a()));
   const ReceiptClaim resolved = check_conditional_claim(claim_b(), digest_of(claim_a())).value();
+  work_b();  // proved before the clock starts
   auto t = std::chrono::steady_clock::now();
-  auto work = resolve_wkpr(env().programs, r.b, assumption);
+  auto work = resolve_wkpr(env().programs, work_b(), assumption);
   ASSERT_TRUE(work.ok()) << work.error().to_string();
   std::printf("resolve_wkpr: %.1f s\n", seconds_since(t));
   EXPECT_EQ(digest_of(work->claim.value_if()->claim), digest_of(resolved));
@@ -192,7 +202,7 @@ TEST(WorkDriversTest, ResolveWithTheZeroHeadRootKeepsTheWork) {
   EXPECT_TRUE(check(*work, env().ctx).ok());
 
   t = std::chrono::steady_clock::now();
-  auto plain = resolve_unwrap_wkpr(env().programs, r.b, assumption);
+  auto plain = resolve_unwrap_wkpr(env().programs, work_b(), assumption);
   ASSERT_TRUE(plain.ok()) << plain.error().to_string();
   std::printf("resolve_unwrap_wkpr: %.1f s\n", seconds_since(t));
   EXPECT_EQ(digest_of(plain->claim), digest_of(resolved));
@@ -335,8 +345,7 @@ SegmentReceipt first_work_segment() {
 // seal), and the resolves of a conditional claim that ends with SessionLimit, whose exit words
 // (2, 2) the programs pass on and the decoding reads back as SystemSplit.
 TEST(WorkDriversTest, DecodedClaimsThatDoNotMergeAreRefusedAfterTheRun) {
-  const WorkReceipts& r = receipts();
-  const auto assumption = into_unknown(SuccinctReceipt<ReceiptClaim>(r.plain_a));
+  const auto assumption = into_unknown(SuccinctReceipt<ReceiptClaim>(plain_a()));
   ReceiptClaim limited = claim_b();
   limited.exit_code = ExitCode::session_limit();
   const SuccinctReceipt<WorkClaim> conditional = env().inject(limited, kWorkB);
