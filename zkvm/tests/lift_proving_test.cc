@@ -11,15 +11,14 @@
 #include "zkvm/receipt/receipt_verify.h"
 #include "zkvm/recursion/recursion_drivers.h"
 #include "zkvm/tests/local_prove_fixture.h"
+#include "zkvm/tests/proof_timing.h"
 
 namespace ornix {
 namespace {
 
 using Code = VerificationError::Code;
 
-double seconds_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
+using testing::seconds_since;
 
 TEST(LiftProving, CompositeCompressesToASuccinctReceiptOfTheSameClaim) {
   const std::vector<uint8_t> input = testing::pattern_bytes(27);

@@ -15,6 +15,7 @@
 #include "zkvm/receipt/succinct_seal_check.h"
 #include "zkvm/recursion/recursion_drivers.h"
 #include "zkvm/tests/claim_injector.h"
+#include "zkvm/tests/proof_timing.h"
 #include "zkvm/tests/receipt_samples.h"
 
 namespace ornix {
@@ -23,9 +24,7 @@ namespace {
 using Code = VerificationError::Code;
 using testing::digest_of_byte;
 
-double seconds_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
+using testing::seconds_since;
 
 const testing::InjectorEnv& env() { return testing::injector_env(); }
 
@@ -34,13 +33,7 @@ using testing::claim_b;
 
 // Each case runs in a process of its own, so each receipt is proved on first use only: a case
 // pays for the receipts it reads, not for the whole set.
-template <typename F>
-auto timed(const char* what, F prove) {
-  const auto t = std::chrono::steady_clock::now();
-  auto out = prove();
-  std::printf("%s: %.1f s\n", what, seconds_since(t));
-  return out;
-}
+using testing::timed;
 
 const SuccinctReceipt<ReceiptClaim>& receipt_a() {
   static const auto r = timed("claim receipt a", [] { return env().inject(claim_a()); });

@@ -20,6 +20,7 @@
 #include "zkvm/recursion/work_drivers.h"
 #include "zkvm/tests/claim_injector.h"
 #include "zkvm/tests/local_prove_fixture.h"
+#include "zkvm/tests/proof_timing.h"
 #include "zkvm/tests/receipt_samples.h"
 
 namespace ornix {
@@ -30,9 +31,7 @@ using testing::digest_of_byte;
 
 const testing::InjectorEnv& env() { return testing::injector_env(); }
 
-double seconds_since(std::chrono::steady_clock::time_point t) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
+using testing::seconds_since;
 
 WkprNonce nonce(uint32_t segment) {
   WkprNonce n;
@@ -51,13 +50,7 @@ const Work kWorkB{nonce(1), nonce(1), 0x10001};
 
 // Each case runs in a process of its own, so each receipt is proved on first use only: a case
 // pays for the receipts it reads, not for the whole set.
-template <typename F>
-auto timed(const char* what, F prove) {
-  const auto t = std::chrono::steady_clock::now();
-  auto out = prove();
-  std::printf("%s: %.1f s\n", what, seconds_since(t));
-  return out;
-}
+using testing::timed;
 
 const SuccinctReceipt<WorkClaim>& work_a() {
   static const auto r = timed("injected receipt a", [] { return env().inject(claim_a(), kWorkA); });
