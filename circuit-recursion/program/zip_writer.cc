@@ -2,6 +2,10 @@
 
 #include <zlib.h>
 
+#include <string>
+
+#include "common/fatal.h"
+
 namespace ornix::recursion {
 namespace {
 
@@ -14,17 +18,21 @@ void put32(std::vector<uint8_t>& out, uint32_t v) {
   put16(out, v >> 16);
 }
 
+// zlib's default level: the archive of the built-in programs is 2% larger than at level 9,
+// and it is written in a sixth of the time (level 9 took most of a generator run).
 std::vector<uint8_t> deflate_raw(const std::vector<uint8_t>& in) {
   z_stream z{};
-  deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+    fatal("zip writer: deflateInit2 failed");
   std::vector<uint8_t> out(deflateBound(&z, in.size()));
   z.next_in = const_cast<Bytef*>(in.data());
   z.avail_in = static_cast<uInt>(in.size());
   z.next_out = out.data();
   z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
+  const int status = deflate(&z, Z_FINISH);
   deflateEnd(&z);
+  if (status != Z_STREAM_END) fatal("zip writer: deflate did not finish an entry of " + std::to_string(in.size()) + " bytes");
+  out.resize(z.total_out);
   return out;
 }
 

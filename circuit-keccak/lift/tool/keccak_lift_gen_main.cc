@@ -19,6 +19,8 @@
 namespace ornix::circuit::keccak {
 namespace {
 
+// Preset 1: the streams are a quarter larger than at the default preset 6 and are written in a
+// fifteenth of the time (preset 6 took most of a generator run); decoding is as fast.
 std::vector<uint8_t> xz_of(const std::vector<uint32_t>& words) {
   std::vector<uint8_t> bytes;
   bytes.reserve(4 * words.size());
@@ -26,7 +28,7 @@ std::vector<uint8_t> xz_of(const std::vector<uint32_t>& words) {
     for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(w >> (8 * i)));
   std::vector<uint8_t> out(lzma_stream_buffer_bound(bytes.size()));
   size_t pos = 0;
-  if (lzma_easy_buffer_encode(6, LZMA_CHECK_CRC64, nullptr, bytes.data(), bytes.size(), out.data(), &pos,
+  if (lzma_easy_buffer_encode(1, LZMA_CHECK_CRC64, nullptr, bytes.data(), bytes.size(), out.data(), &pos,
                               out.size()) != LZMA_OK) {
     std::fprintf(stderr, "xz encoding failed\n");
     std::exit(1);
