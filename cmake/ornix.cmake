@@ -41,6 +41,18 @@ function(ornix_add_test name)
   # the build's level, and so do the proving tests, whose own checks run over whole segments.
   if(CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT "proving" IN_LIST T_LABELS)
     target_compile_options(${name} PRIVATE -Og)
+    # Every test file includes GoogleTest, whose header alone costs about a second of each
+    # file's compile. For the unit tests it is precompiled once, by the first of them, and the
+    # others reuse it (a compiler that cannot use it reads the header). The proving tests read
+    # it: with it precompiled, g++ 12 reports its -O2 string warnings from the standard headers
+    # it otherwise keeps quiet about.
+    get_property(pch_donor GLOBAL PROPERTY ORNIX_UNIT_TEST_PCH)
+    if(pch_donor)
+      target_precompile_headers(${name} REUSE_FROM ${pch_donor})
+    else()
+      target_precompile_headers(${name} PRIVATE <gtest/gtest.h>)
+      set_property(GLOBAL PROPERTY ORNIX_UNIT_TEST_PCH ${name})
+    endif()
   endif()
   # A parallel ctest without timings of an earlier run starts tests by COST, highest first.
   # The tests under a resource lock run one after another, so they start first, while the
