@@ -26,6 +26,7 @@
 #include "zkvm/host/api/child_process.h"
 #include "zkvm/host/api/process_table.h"
 #include "zkvm/host/api/server_version.h"
+#include "zkvm/host/keeper/raw_disposition.h"
 #include "zkvm/tests/stopped_job.h"
 
 namespace ornix {
@@ -185,15 +186,24 @@ TEST(ChildKeeper, WhatCannotBeEndedHoldsTheTeardownOnlyAFewSeconds) {
   const std::string pid_file = d + "/helper.pid";
   const std::string server = write_script(*dir, "server", "'" + helper + "' '" + pid_file + "' &\nwait");
 
-  // Processes that only wait, so that the process table is long.
-  std::vector<pid_t> crowd;
+  // Processes that only wait, so that the process table is long; ended and reaped on every
+  // way out of the test, as is the helper.
+  struct Crowd {
+    std::vector<pid_t> pids;
+    std::string pid_file;
+    ~Crowd() {
+      for (const pid_t p : pids) ::kill(p, SIGKILL);
+      for (const pid_t p : pids) ::waitpid(p, nullptr, 0);
+      if (const pid_t stuck = pid_in(pid_file); stuck > 0) ::kill(stuck, SIGKILL);
+    }
+  } crowd{{}, pid_file};
   for (int i = 0; i < 400; ++i) {
     const pid_t p = ::fork();
     if (p == 0) {
       ::pause();
       ::_exit(0);
     }
-    if (p > 0) crowd.push_back(p);
+    if (p > 0) crowd.pids.push_back(p);
   }
 
   // The holder, as that user, starts the server and ends it: its exit status is the teardown's
@@ -215,10 +225,6 @@ TEST(ChildKeeper, WhatCannotBeEndedHoldsTheTeardownOnlyAFewSeconds) {
   }
   int status = 0;
   ASSERT_EQ(::waitpid(holder, &status, 0), holder);
-  const pid_t stuck = pid_in(pid_file);
-  for (const pid_t p : crowd) ::kill(p, SIGKILL);
-  for (const pid_t p : crowd) ::waitpid(p, nullptr, 0);
-  if (stuck > 0) ::kill(stuck, SIGKILL);
   ASSERT_TRUE(WIFEXITED(status));
   const int code = WEXITSTATUS(status);
   if (code == 253) GTEST_SKIP() << "set-user-id programs do not run here (a nosuid file system)";
@@ -241,8 +247,10 @@ std::string hex_set(const std::vector<int>& signals) {
 // `ignored` ignored and SIGUSR1 blocked.
 pid_t start_job_ignoring(std::vector<std::string> args, std::vector<std::string> env, const std::vector<int>& ignored) {
   return start_job(std::move(args), std::move(env), [&] {
-    for (int sig = 1; sig < NSIG; ++sig) ::signal(sig, SIG_DFL);
-    for (const int sig : ignored) ::signal(sig, SIG_IGN);
+    // Through the system call, which reaches the C library's own signals 32 and 33 too.
+    for (int sig = 1; sig <= 64; ++sig)
+      if (sig != SIGKILL && sig != SIGSTOP) set_disposition(sig, SIG_DFL);
+    for (const int sig : ignored) set_disposition(sig, SIG_IGN);
     sigset_t blocked;
     sigemptyset(&blocked);
     sigaddset(&blocked, SIGUSR1);
@@ -286,6 +294,9 @@ TEST(ServerSignals, ASignalTheJobIgnoresDoesNotEndItsServer) {
       // Ctrl-Z at a terminal sends SIGTSTP to the foreground job.
       {"SIGTSTP ignored", "ipc", {SIGTSTP}, SIGTSTP},
       {"SIGTSTP ignored", "actor", {SIGTSTP}, SIGTSTP},
+      // The C library's own signal, which its sigaction refuses to read or set.
+      {"signal 32 ignored", "ipc", {32}, 32},
+      {"signal 32 ignored", "actor", {32}, 32},
   };
   for (const auto& c : cases) {
     const std::string label = std::string(c.name) + ", " + c.kind;

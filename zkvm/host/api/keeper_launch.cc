@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +10,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,75 +17,17 @@
 
 #include "common/owned_fd.h"
 #include "zkvm/host/api/io_error.h"
+#include "zkvm/host/api/keeper_image.h"
 #include "zkvm/host/api/start_signals.h"
 #include "zkvm/host/keeper/keeper_command.h"
 #include "zkvm/host/keeper/raw_disposition.h"
 
-extern "C" const unsigned char ornix_keeper_image_begin[];
-extern "C" const unsigned char ornix_keeper_image_end[];
 extern char** environ;
 
 namespace ornix {
 namespace {
 
 Error keeper_error(Error cause) { return std::move(cause).with_context("could not start the child's keeper"); }
-
-// A copy of `fd` above the standard descriptors, closed on exec, so that the keeper's standard
-// streams can be set up without overwriting it.
-Result<OwnedFd> above_standard_streams(int fd) {
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-  if (copy < 0) return os_error(errno);
-  return OwnedFd(copy);
-}
-
-Status write_keeper_bytes(int fd) {
-  const unsigned char* at = ornix_keeper_image_begin;
-  while (at < ornix_keeper_image_end) {
-    const ssize_t n = ::write(fd, at, static_cast<size_t>(ornix_keeper_image_end - at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return os_error(n < 0 ? errno : EIO);
-    at += n;
-  }
-  return {};
-}
-
-// The keeper program in a sealed in-memory file, closed on exec.
-Result<OwnedFd> memory_image() {
-  // Newer kernels ask whether the file may be executed; older ones know no such flag. Where the
-  // system allows no executable in-memory file (vm.memfd_noexec=2), this fails with EACCES.
-  constexpr unsigned kMayExecute = 0x0010;  // MFD_EXEC
-  int raw = ::memfd_create("ornix-keeper", MFD_CLOEXEC | MFD_ALLOW_SEALING | kMayExecute);
-  if (raw < 0 && errno == EINVAL) raw = ::memfd_create("ornix-keeper", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (raw < 0) return os_error(errno);
-  OwnedFd made(raw);
-  ORNIX_ASSIGN_OR_RETURN(OwnedFd fd, above_standard_streams(made.get()));
-  ORNIX_TRY(write_keeper_bytes(fd.get()));
-  if (::fcntl(fd.get(), F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) != 0)
-    return os_error(errno);
-  return fd;
-}
-
-// The keeper program in a file of `dir` that has no name: the file is made under a fresh name,
-// opened a second time for reading only, and its name removed before its bytes are written
-// through the first descriptor, which is then closed (a file open for writing cannot be
-// executed). What is left is the read-only descriptor, closed on exec, of a file that only it
-// holds; nothing stays in `dir`.
-Result<OwnedFd> unnamed_file_image(const std::string& dir) {
-  std::string name = dir + "/.ornix-keeper-XXXXXX";
-  OwnedFd writer(::mkostemp(name.data(), O_CLOEXEC));
-  if (writer.get() < 0) return os_error(errno);
-  OwnedFd reader(::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  const int open_err = errno;
-  ::unlink(name.c_str());
-  if (reader.get() < 0) return os_error(open_err);
-  struct stat a{}, b{};
-  if (::fstat(writer.get(), &a) != 0 || ::fstat(reader.get(), &b) != 0) return os_error(errno);
-  if (a.st_dev != b.st_dev || a.st_ino != b.st_ino) return Error("the file was replaced while it was made");
-  ORNIX_TRY(write_keeper_bytes(writer.get()));
-  if (::fchmod(writer.get(), 0700) != 0) return os_error(errno);
-  writer = OwnedFd();
-  return above_standard_streams(reader.get());
-}
 
 std::string hex(uint64_t v) {
   char buf[24];
@@ -100,17 +39,20 @@ std::string hex(uint64_t v) {
 // until it executes the keeper (or fails to).
 struct KeeperExec {
   int image = -1;
+  const char* image_path = nullptr;  // the image's descriptor under /proc/self/fd
   char* const* argv = nullptr;
   char* const* envp = nullptr;
   int streams[3] = {-1, -1, -1};  // put on 0, 1, 2 when not -1
   int keep[2] = {-1, -1};         // left open across exec
   volatile int failure = 0;       // the error number of a failed start
+  volatile int path_failure = 0;  // that of executing `image_path`, when it was tried
 };
 
 // The started process, sharing this process's memory (the calling thread waits meanwhile) but
 // with descriptors and signal dispositions of its own. Only system calls, no library state: all
 // signals blocked (as the caller has them), all at their default action, the descriptors put in
-// place, then the keeper executed through its descriptor, so that no path and no /proc is needed.
+// place, then the keeper executed through its descriptor, so that no path and no /proc is
+// needed; where execveat itself is refused, through the descriptor's path under /proc.
 __attribute__((no_sanitize("address", "undefined"))) int exec_keeper(void* arg) {
   KeeperExec& e = *static_cast<KeeperExec*>(arg);
   for (int sig = 1; sig <= 64; ++sig)
@@ -118,15 +60,38 @@ __attribute__((no_sanitize("address", "undefined"))) int exec_keeper(void* arg) 
   long rc = 0;
   for (int i = 0; i < 2 && rc >= 0; ++i) rc = ::syscall(SYS_fcntl, e.keep[i], F_SETFD, 0);
   for (int i = 0; i < 3 && rc >= 0; ++i)
-    if (e.streams[i] >= 0) rc = ::syscall(SYS_dup2, e.streams[i], i);
-  if (rc >= 0) ::syscall(SYS_execveat, e.image, "", e.argv, e.envp, AT_EMPTY_PATH);
-  e.failure = errno != 0 ? errno : EIO;
+    if (e.streams[i] >= 0) rc = ::syscall(SYS_dup3, e.streams[i], i, 0);
+  if (rc < 0) {
+    e.failure = errno != 0 ? errno : EIO;
+  } else {
+    ::syscall(SYS_execveat, e.image, "", e.argv, e.envp, AT_EMPTY_PATH);
+    const int err = errno != 0 ? errno : EIO;
+    // What a sandbox that allows execve alone, or a kernel without execveat, gives for the call
+    // itself: the image may still be executed by its path.
+    if (err == EPERM || err == ENOSYS) {
+      ::syscall(SYS_execve, e.image_path, e.argv, e.envp);
+      e.path_failure = errno != 0 ? errno : EIO;
+    }
+    e.failure = err;
+  }
   ::syscall(SYS_exit, 127);
   return 127;
 }
 
-// Starts the keeper from `exec.image`: its process id, or -1 and the error number in `err`.
-pid_t start_keeper(KeeperExec& exec, int& err) {
+// Why a start failed: the error numbers of execveat and of the execve by path, when tried.
+struct StartFailure {
+  int err = 0;
+  int path_err = 0;
+};
+
+Error start_error(const StartFailure& f) {
+  Error e = os_error(f.err);
+  if (f.path_err == 0) return e;
+  return Error(e.to_string() + "; executed by its path under /proc: " + os_error(f.path_err).to_string());
+}
+
+// Starts the keeper from `exec.image`: its process id, or -1 and why in `failed`.
+pid_t start_keeper(KeeperExec& exec, StartFailure& failed) {
   // The started process runs on a stack of its own until it executes the keeper.
   constexpr size_t kStack = 64 * 1024;
   const std::unique_ptr<unsigned char[]> stack(new unsigned char[kStack]);
@@ -134,13 +99,14 @@ pid_t start_keeper(KeeperExec& exec, int& err) {
   sigfillset(&all);
   ::pthread_sigmask(SIG_SETMASK, &all, &before);
   exec.failure = 0;
+  exec.path_failure = 0;
   // As vfork does: this thread waits until the keeper is executing or the start has failed.
   const pid_t pid = ::clone(exec_keeper, stack.get() + kStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &exec);
-  err = errno;
+  failed = {errno, 0};
   ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (pid < 0) return -1;
   if (exec.failure != 0) {
-    err = exec.failure;
+    failed = {exec.failure, exec.path_failure};
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
@@ -150,16 +116,9 @@ pid_t start_keeper(KeeperExec& exec, int& err) {
 }
 
 // True for the errors of an image that this system will not execute from where it lies (an
-// in-memory file refused, a file system mounted noexec): another image may still serve.
-bool refused_to_execute(int err) { return err == EACCES || err == EPERM; }
-
-// Directories tried, in this order, for a file image when no in-memory one can be executed.
-std::vector<std::string> image_directories() {
-  std::vector<std::string> dirs;
-  if (const char* t = std::getenv("TMPDIR"); t != nullptr && t[0] == '/') dirs.emplace_back(t);
-  for (const char* d : {"/tmp", "/var/tmp", "/dev/shm"}) dirs.emplace_back(d);
-  return dirs;
-}
+// in-memory file refused, a file system mounted noexec, a sandbox that refuses execveat):
+// another image may still serve.
+bool refused_to_execute(int err) { return err == EACCES || err == EPERM || err == ENOSYS; }
 
 }  // namespace
 
@@ -206,22 +165,26 @@ Result<pid_t> launch_keeper(const KeeperLaunch& launch) {
   const auto refused = [&](const std::string& where, const Error& why) {
     refusals += (refusals.empty() ? "" : "; ") + where + ": " + why.to_string();
   };
-  const auto try_image = [&](Result<OwnedFd> image, const std::string& where) -> std::optional<Result<pid_t>> {
+  const auto try_image = [&](KeeperImage image, const std::string& where) -> std::optional<Result<pid_t>> {
     if (!image) {
-      refused(where, image.error());
+      if (!image.error().another_may_serve)
+        return Result<pid_t>(keeper_error(std::move(image.error().why).with_context("could not make " + where)));
+      refused(where, image.error().why);
       return std::nullopt;
     }
     exec.image = image->get();
-    int err = 0;
-    const pid_t keeper = start_keeper(exec, err);
+    const std::string path = "/proc/self/fd/" + std::to_string(exec.image);
+    exec.image_path = path.c_str();
+    StartFailure failed;
+    const pid_t keeper = start_keeper(exec, failed);
     if (keeper > 0) return Result<pid_t>(keeper);
-    if (!refused_to_execute(err)) return Result<pid_t>(keeper_error(os_error(err)));
-    refused(where, os_error(err));
+    if (!refused_to_execute(failed.err)) return Result<pid_t>(keeper_error(start_error(failed)));
+    refused(where, start_error(failed));
     return std::nullopt;
   };
-  if (auto started = try_image(memory_image(), "an in-memory file")) return std::move(*started);
-  for (const std::string& dir : image_directories())
-    if (auto started = try_image(unnamed_file_image(dir), "a file in " + dir)) return std::move(*started);
+  if (auto started = try_image(memory_keeper_image(), "an in-memory file")) return std::move(*started);
+  for (const std::string& dir : keeper_image_directories())
+    if (auto started = try_image(file_keeper_image(dir), "a file in " + dir)) return std::move(*started);
   return keeper_error(Error("no file it could be executed from may be executed here (" + refusals + ")"));
 }
 

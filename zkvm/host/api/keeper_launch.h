@@ -3,7 +3,8 @@
 // stays above a child is that small program, not a copy of the process that started it, no
 // installed file has to be found and no /proc is needed: from an anonymous in-memory file, or,
 // where the system executes no such file (vm.memfd_noexec=2), from a file without a name in a
-// temporary directory where files may be executed.
+// temporary directory where files may be executed (keeper_image.h). Where a sandbox refuses
+// execveat, the descriptor is executed by its path under /proc instead.
 #pragma once
 
 #include <sys/types.h>

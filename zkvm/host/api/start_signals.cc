@@ -3,20 +3,18 @@
 #include <signal.h>
 
 #include "zkvm/host/keeper/keeper_command.h"
+#include "zkvm/host/keeper/raw_disposition.h"
 
 namespace ornix {
 namespace {
 
+// Read through the system calls, so that signals 32 and 33, which the C library keeps for
+// itself and its calls refuse, are passed on as the job set them too.
 StartSignals read_signals() {
   StartSignals s;
-  sigset_t mask;
-  const bool have_mask = ::pthread_sigmask(SIG_BLOCK, nullptr, &mask) == 0;
-  for (int sig = 1; sig < NSIG && sig <= 64; ++sig) {
-    struct sigaction sa{};
-    if (::sigaction(sig, nullptr, &sa) == 0 && (sa.sa_flags & SA_SIGINFO) == 0 && sa.sa_handler == SIG_IGN)
-      s.ignored |= signal_bit(sig);
-    if (have_mask && sigismember(&mask, sig) == 1) s.blocked |= signal_bit(sig);
-  }
+  for (int sig = 1; sig <= 64; ++sig)
+    if (disposition_is_ignored(sig)) s.ignored |= signal_bit(sig);
+  s.blocked = blocked_signals();
   return s;
 }
 
