@@ -15,6 +15,18 @@ for kind in ipc actor; do
   grep -q "journal: $hash" "$dir/$kind.out"
   ORNIX_DEV_MODE=1 "$ornix" verify-file "$dir/$kind.receipt" $hash 2>/dev/null | grep -q "journal_match: true"
 done
+# An empty ORNIX_PPROF_OUT is no setting under every kind: the proof succeeds and no profile is
+# written (only the receipt appears in the run's directory).
+for kind in local ipc; do
+  mkdir "$dir/empty-profile-$kind"
+  status=0
+  (cd "$dir/empty-profile-$kind" && ORNIX_PPROF_OUT= ORNIX_SERVER_PATH=$oxvm ORNIX_PROVER=$kind ORNIX_DEV_MODE=1 \
+    "$ornix" prove-file "$dir/in" receipt > out 2> err) || status=$?
+  [ "$status" = 0 ] || { echo "empty ORNIX_PPROF_OUT under $kind: status $status"; cat "$dir/empty-profile-$kind/err"; exit 1; }
+  grep -q "journal: $hash" "$dir/empty-profile-$kind/out"
+  left=$(ls -A "$dir/empty-profile-$kind" | tr '\n' ' ')
+  [ "$left" = "err out receipt " ] || { echo "empty ORNIX_PPROF_OUT under $kind left: $left"; exit 1; }
+done
 # A server that cannot be found: "actor" stops at once, "ipc" fails its prove.
 status=0
 ORNIX_SERVER_PATH=/nonexistent ORNIX_HOME="$dir/home" PATH=/nonexistent ORNIX_PROVER=actor ORNIX_DEV_MODE=1 \

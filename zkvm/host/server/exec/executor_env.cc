@@ -89,8 +89,9 @@ Result<ExecutorEnv> ExecutorEnvBuilder::build() {
   env.input = SharedBytes(std::move(input_));
   input_ = std::vector<uint8_t>();
   if (!env.input.empty()) env.posix_io.borrow_mut()->set_stdin_bytes(env.input);
+  // An empty setting is no setting, as the server kinds have it (their message sends no path).
   if (!env.pprof_out) {
-    if (auto out = utf8_env("ORNIX_PPROF_OUT")) env.pprof_out = std::move(out);
+    if (auto out = utf8_env("ORNIX_PPROF_OUT"); out && !out->empty()) env.pprof_out = std::move(out);
   }
   if (auto po2 = utf8_env("ORNIX_KECCAK_PO2")) {
     ORNIX_ASSIGN_OR_RETURN(uint32_t value, parse_keccak_po2(*po2));
