@@ -111,8 +111,7 @@ TEST(KeeperStart, ServersStartWhereMemoryMayNotBeExecutedOrProcIsMissing) {
 }
 
 // Under a filter that refuses execveat alone, both kinds prove: the keeper is executed by its
-// descriptor's path under /proc. Without /proc as well, nothing can execute it, and the error
-// says so for both ways.
+// descriptor's path under /proc.
 TEST(KeeperStart, ServersStartWhereASandboxRefusesExecveat) {
   const auto dir = temp_dir();
   const std::string d = dir->path();
@@ -122,12 +121,20 @@ TEST(KeeperStart, ServersStartWhereASandboxRefusesExecveat) {
     EXPECT_EQ(run.status, 0) << kind << ": " << run.stderr_text;
     EXPECT_TRUE(run.verifies) << kind << ": the receipt does not verify";
   }
-  if (::geteuid() != 0 || !have_unshare()) GTEST_SKIP() << "the case without /proc needs root and unshare(1)";
+}
+
+// Where execveat is refused and /proc is missing as well, nothing can execute the keeper, and
+// the error says so for both ways.
+TEST(KeeperStart, WithoutProcARefusedExecveatIsAClearError) {
+  if (::geteuid() != 0 || !have_unshare()) GTEST_SKIP() << "needs root and unshare(1), for a mount namespace";
+  const auto dir = temp_dir();
+  const std::string d = dir->path();
   const ProveRun run = prove_hello(d,
                                    {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
                                     "mount -t tmpfs none /proc && [ ! -e /proc/self ] && exec \"$@\"", "sh",
                                     ORNIX_REFUSE_EXECVEAT},
                                    "ipc", without_proc_env());
+  if (run.status == 77) GTEST_SKIP() << "no seccomp filter can be installed here: " << run.stderr_text;
   EXPECT_EQ(run.status, 1) << run.stderr_text;
   for (const char* part : {"could not start the child's keeper: no file it could be executed from may be executed here",
                            "an in-memory file: Operation not permitted",
