@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "common/temp_dir_registry.h"
 #include "common/unnamed_file.h"
@@ -158,16 +159,60 @@ Status write_temporary_then_rename(const Target& target, std::span<const uint8_t
   return close_and_rename(file, tmp, target);
 }
 
+// The target of a write to `path`, or the reason the write is refused before it starts.
+Result<Target> replaceable_target(const std::string& path) {
+  if (path.empty()) return os_error(ENOENT);
+  if (path.back() == '/') return os_error(EISDIR);
+  ORNIX_ASSIGN_OR_RETURN(Target target, resolve_target(path));
+  if (target.existing && S_ISDIR(target.existing->mode)) return os_error(EISDIR);
+  if (target.existing && !S_ISREG(target.existing->mode)) return Error("the target exists and is not a regular file");
+  return target;
+}
+
 }  // namespace
 
 Status write_file_replacing(const std::string& path, std::span<const uint8_t> bytes) {
-  if (path.empty()) return os_error(ENOENT);
-  if (path.back() == '/') return os_error(EISDIR);
-  ORNIX_ASSIGN_OR_RETURN(const Target target, resolve_target(path));
-  if (target.existing && S_ISDIR(target.existing->mode)) return os_error(EISDIR);
-  if (target.existing && !S_ISREG(target.existing->mode)) return Error("the target exists and is not a regular file");
+  ORNIX_ASSIGN_OR_RETURN(const Target target, replaceable_target(path));
   if (std::optional<Status> written = write_unnamed_then_rename(target, bytes)) return std::move(*written);
   return write_temporary_then_rename(target, bytes);
+}
+
+Status check_file_replaceable(const std::string& path) {
+  ORNIX_ASSIGN_OR_RETURN(const Target target, replaceable_target(path));
+  // The new file is made in the target's directory, which this user must be able to add
+  // entries to (the effective ids decide, as they do for the write). The directory's path
+  // keeps its final slash, so that a missing one, or a file, fails as in the write.
+  const std::string dir = dir_of(target.path);
+  if (::faccessat(AT_FDCWD, dir.empty() ? "." : dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return os_error(errno);
+  return {};
+}
+
+Status check_files_replaceable(std::span<const std::string> paths) {
+  for (const std::string& path : paths)
+    if (Status st = check_file_replaceable(path); !st.ok()) return std::move(st).error().with_context(path);
+  return {};
+}
+
+Status write_files_replacing(std::span<const FileContent> files) {
+  std::vector<std::string> paths;
+  for (const FileContent& f : files) paths.push_back(f.path);
+  ORNIX_TRY(check_files_replaceable(paths));
+  for (size_t i = 0; i < files.size(); ++i) {
+    Status st = write_file_replacing(files[i].path, files[i].bytes);
+    if (st.ok()) continue;
+    Error error = std::move(st).error().with_context(files[i].path);
+    // A written path that is a symbolic link keeps the link; the file it names goes.
+    std::string left;
+    for (size_t j = 0; j < i; ++j) {
+      Result<Target> written = resolve_target(files[j].path);
+      if (written.ok() && ::unlink(written->path.c_str()) == 0) continue;
+      const std::string why = written.ok() ? std::strerror(errno) : written.error().to_string();
+      left += "; " + files[j].path + " could not be removed: " + why;
+    }
+    if (left.empty()) return error;
+    return Error(error.to_string() + left);
+  }
+  return {};
 }
 
 }  // namespace ornix

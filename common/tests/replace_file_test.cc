@@ -202,7 +202,103 @@ TEST_F(ReplaceFile, DeviceNodeIsRefused) {
   EXPECT_EQ(entries(), std::vector<std::string>{"null"});
 }
 
+// The check made before long work agrees with the write: it passes where the write succeeds,
+// fails with the write's message where the write is refused, and changes nothing itself.
+TEST_F(ReplaceFile, CheckAgreesWithTheWrite) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& dir)> prepare;
+    std::string target;  // relative to the case's directory ("" for an empty path)
+  };
+  const auto nothing = [](const std::string&) {};
+  const auto file = [](std::string name) {
+    return [=](const std::string& dir) { write(dir + "/" + name, "old", 0644); };
+  };
+  const auto fifo = [](const std::string& dir) { ASSERT_EQ(::mkfifo((dir + "/f").c_str(), 0666), 0); };
+  const auto subdir = [](mode_t mode) {
+    return [=](const std::string& dir) {
+      ASSERT_EQ(::mkdir((dir + "/d").c_str(), 0777), 0);
+      ASSERT_EQ(::chmod((dir + "/d").c_str(), mode), 0);
+    };
+  };
+  const auto link = [](std::string to) {
+    return [=](const std::string& dir) { ASSERT_EQ(::symlink(to.c_str(), (dir + "/out").c_str()), 0); };
+  };
+  const std::vector<Case> cases = {
+      {"new-file", nothing, "out"},
+      {"regular-file", file("out"), "out"},
+      {"link-to-regular-file", [&](const std::string& dir) { file("real")(dir); link("real")(dir); }, "out"},
+      {"dangling-link", link("made"), "out"},
+      {"missing-directory", nothing, "missing/out"},
+      {"link-into-missing-directory", link("missing/out"), "out"},
+      {"through-a-regular-file", file("plain"), "plain/out"},
+      {"directory", subdir(0777), "d"},
+      {"trailing-slash", nothing, "out/"},
+      {"empty-path", nothing, ""},
+      {"fifo", fifo, "f"},
+      {"link-to-fifo", [&](const std::string& dir) { fifo(dir); link("f")(dir); }, "out"},
+      // Refused for a user without the superuser's override, for both alike.
+      {"read-only-directory", subdir(0555), "d/out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string dir = dir_ + "/" + c.name;
+    ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
+    c.prepare(dir);
+    const std::string target = c.target.empty() ? "" : dir + "/" + c.target;
+    const std::vector<std::string> before = entries(dir);
+    const Status checked = check_file_replaceable(target);
+    EXPECT_EQ(entries(dir), before);
+    const Status written = write_file_replacing(target, Bytes{4});
+    ASSERT_EQ(checked.ok(), written.ok()) << (checked.ok() ? written.error() : checked.error()).to_string();
+    if (!checked.ok()) { EXPECT_EQ(checked.error(), written.error()); }
+  }
+}
+
+// A set with a target that would be refused is not written at all; the error names the target.
+TEST_F(ReplaceFile, SetWithARefusedTargetWritesNothing) {
+  write(dir_ + "/a", "old", 0644);
+  ASSERT_EQ(::mkfifo((dir_ + "/c").c_str(), 0666), 0);
+  const Bytes bytes = {1, 2};
+  const FileContent files[] = {{dir_ + "/a", bytes}, {dir_ + "/b", bytes}, {dir_ + "/c", bytes}};
+  const Status st = write_files_replacing(files);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().message(), "the target exists and is not a regular file");
+  EXPECT_EQ(st.error().context(), std::vector<std::string>{dir_ + "/c"});
+  EXPECT_EQ(read(dir_ + "/a"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"a", "c"}));
+}
+
 using ReplaceFileDeathTest = ReplaceFile;
+
+// A write of a set that fails after some of its files (here the file-size limit, as a disk that fills) removes
+// the files the set had written, also through a link, and leaves the failed and the later
+// targets as they were: no new file stands beside old ones.
+TEST_F(ReplaceFileDeathTest, FailedWriteOfASetRemovesWhatItWrote) {
+  write(dir_ + "/real_b", "old", 0644);
+  ASSERT_EQ(::symlink("real_b", (dir_ + "/b").c_str()), 0);
+  write(dir_ + "/c", "old", 0644);
+  write(dir_ + "/d", "old", 0644);
+  const Bytes small(10, 1), large(1 << 20, 2);
+  const FileContent files[] = {
+      {dir_ + "/a", small}, {dir_ + "/b", small}, {dir_ + "/c", large}, {dir_ + "/d", small}};
+  EXPECT_EXIT(
+      {
+        rlimit limit{};
+        ::setrlimit(RLIMIT_CORE, &limit);
+        limit.rlim_cur = limit.rlim_max = 4096;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::signal(SIGXFSZ, SIG_IGN);
+        const Status st = write_files_replacing(files);
+        if (!st.ok()) std::fprintf(stderr, "%s\n", st.error().to_string().c_str());
+        ::_exit(st.ok() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(1), dir_ + "/c: " + std::strerror(EFBIG));
+  EXPECT_EQ(entries(), (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_TRUE(S_ISLNK(mode_of(dir_ + "/b")));
+  EXPECT_EQ(read(dir_ + "/c"), (Bytes{'o', 'l', 'd'}));
+  EXPECT_EQ(read(dir_ + "/d"), (Bytes{'o', 'l', 'd'}));
+}
 
 // A writer ended in the middle of its write leaves the target as it was and no temporary file
 // beside it: killed by the file-size limit's SIGXFSZ, or ended by SIGTERM (raised when the

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/replace_file.h"
+
 namespace {
 
 bool read_file(const char* path, std::vector<uint8_t>& out) {
@@ -49,17 +51,8 @@ int main(int argc, char** argv) {
   out.insert(out.end(), user.begin(), user.end());
   out.insert(out.end(), kernel.begin(), kernel.end());
 
-  const std::string tmp = std::string(argv[3]) + ".tmp";
-  {
-    std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    if (!f) {
-      std::fprintf(stderr, "cannot write %s\n", tmp.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(tmp.c_str(), argv[3]) != 0) {
-    std::perror("rename");
+  if (const ornix::Status st = ornix::write_file_replacing(argv[3], out); !st.ok()) {
+    std::fprintf(stderr, "cannot write %s: %s\n", argv[3], st.error().to_string().c_str());
     return 1;
   }
   return 0;

@@ -1,6 +1,7 @@
 // Builds the RV32IM Top layout and writes the constant tables the kernels bind:
 //   generate_top_layout <out_dir>            writes top_layout_table.cc, top_layout_arms.h and
-//                                            top_layout.digest (files left alone when unchanged)
+//                                            top_layout.digest (files left alone when unchanged;
+//                                            a failed write leaves none of those it wrote)
 //   generate_top_layout --digest <file>      checks that a fresh build reproduces a kept digest
 // Any missed pin or failed check ends it with status 1 and the list of failures.
 #include <cstdio>
@@ -8,10 +9,12 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "circuit-rv32im/layout/builder/accum_layout.h"
 #include "circuit-rv32im/layout/builder/checks.h"
 #include "circuit-rv32im/layout/builder/top_layout.h"
+#include "common/replace_file.h"
 
 using namespace ornix::rv32im::layout;
 
@@ -24,11 +27,16 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
-bool write_if_changed(const std::string& path, const std::string& text) {
-  if (read_file(path) == text) return true;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  return static_cast<bool>(out);
+// Writes the tables whose files do not hold them yet. The targets are checked before any is
+// read, so that no device or FIFO standing there is read or written.
+ornix::Status write_changed(const std::string& dir, const std::string (&texts)[3]) {
+  const std::string paths[] = {dir + "/top_layout_table.cc", dir + "/top_layout_arms.h", dir + "/top_layout.digest"};
+  ORNIX_TRY(ornix::check_files_replaceable(paths));
+  std::vector<ornix::FileContent> changed;
+  for (size_t i = 0; i < 3; ++i)
+    if (read_file(paths[i]) != texts[i])
+      changed.push_back({paths[i], {reinterpret_cast<const uint8_t*>(texts[i].data()), texts[i].size()}});
+  return ornix::write_files_replacing(changed);
 }
 
 std::string table(const char* type_and_name, const std::vector<uint16_t>& v) {
@@ -104,12 +112,9 @@ int main(int argc, char** argv) {
               << kept << "fresh:\n" << digest;
     return 1;
   }
-  const std::string dir = argv[1];
-  const bool ok = write_if_changed(dir + "/top_layout_table.cc", table_source(layout, top, accum)) &&
-                  write_if_changed(dir + "/top_layout_arms.h", arms_header(layout)) &&
-                  write_if_changed(dir + "/top_layout.digest", digest);
-  if (!ok) {
-    std::cerr << "cannot write the layout tables into " << dir << "\n";
+  const std::string texts[] = {table_source(layout, top, accum), arms_header(layout), digest};
+  if (ornix::Status st = write_changed(argv[1], texts); !st.ok()) {
+    std::cerr << "cannot write the layout tables: " << st.error().to_string() << "\n";
     return 1;
   }
   return 0;
