@@ -28,14 +28,17 @@ constexpr const char* kHelloJournal = "2cf24dba5fb0a30e26e83b2ac5b9e29e1b161e5c1
 
 bool have_unshare() { return ::access("/usr/bin/unshare", X_OK) == 0; }
 
-// What the sanitizer build's processes need where /proc is missing: LeakSanitizer reads the
-// process's threads from /proc at exit and stops the process when it cannot, so leak detection
-// is off there (nothing else of the sanitizers needs /proc).
-std::vector<std::string> without_proc_env() {
+// The shell command that hides /proc (an empty file system over it) and then executes its
+// arguments. The sanitizer build's processes read their options from /proc/self/environ, and
+// LeakSanitizer reads the process's threads from /proc at exit and stops the process when it
+// cannot; so there the empty /proc holds that one file (its entry ends in a NUL, as the
+// kernel's do), which turns leak detection off for the processes of the command alone. Nothing else of /proc is there (no /proc/self/fd).
+std::string without_proc() {
 #if defined(__SANITIZE_ADDRESS__)
-  return {"ASAN_OPTIONS=detect_leaks=0"};
+  return "mount -t tmpfs none /proc && mkdir /proc/self && printf 'ASAN_OPTIONS=detect_leaks=0\\000' > "
+         "/proc/self/environ && [ ! -e /proc/self/fd ] && exec \"$@\"";
 #else
-  return {};
+  return "mount -t tmpfs none /proc && [ ! -e /proc/self ] && exec \"$@\"";
 #endif
 }
 
@@ -85,7 +88,7 @@ TEST(KeeperStart, ServersStartWhereMemoryMayNotBeExecutedOrProcIsMissing) {
   // In a process namespace of its own the setting may be raised for that namespace alone.
   const std::string no_exec_memory =
       "echo 2 > /proc/sys/vm/memfd_noexec && [ \"$(cat /proc/sys/vm/memfd_noexec)\" = 2 ] && exec \"$@\"";
-  const std::string no_proc = "mount -t tmpfs none /proc && [ ! -e /proc/self ] && exec \"$@\"";
+  const std::string no_proc = without_proc();
   const struct {
     const char* name;
     const char* kind;
@@ -95,7 +98,7 @@ TEST(KeeperStart, ServersStartWhereMemoryMayNotBeExecutedOrProcIsMissing) {
   } cases[] = {
       {"memfd_noexec=2", "ipc", {"--pid", "--fork", "--mount-proc"}, no_exec_memory, {}},
       {"memfd_noexec=2", "actor", {"--pid", "--fork", "--mount-proc"}, no_exec_memory, {}},
-      {"no /proc", "actor", {"--mount", "--propagation", "private"}, no_proc, without_proc_env()},
+      {"no /proc", "actor", {"--mount", "--propagation", "private"}, no_proc, {}},
   };
   if (::access("/proc/sys/vm/memfd_noexec", F_OK) != 0) GTEST_SKIP() << "this kernel has no vm.memfd_noexec";
   for (const auto& c : cases) {
@@ -131,9 +134,9 @@ TEST(KeeperStart, WithoutProcARefusedExecveatIsAClearError) {
   const std::string d = dir->path();
   const ProveRun run = prove_hello(d,
                                    {"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c",
-                                    "mount -t tmpfs none /proc && [ ! -e /proc/self ] && exec \"$@\"", "sh",
+                                    without_proc(), "sh",
                                     ORNIX_REFUSE_EXECVEAT},
-                                   "ipc", without_proc_env());
+                                   "ipc", {});
   if (run.status == 77) GTEST_SKIP() << "no seccomp filter can be installed here: " << run.stderr_text;
   EXPECT_EQ(run.status, 1) << run.stderr_text;
   for (const char* part : {"could not start the child's keeper: no file it could be executed from may be executed here",
