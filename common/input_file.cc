@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -47,6 +48,14 @@ Status InputFile::read_exactly(std::span<uint8_t> out) {
   return {};
 }
 
+Result<size_t> InputFile::read_some(std::span<uint8_t> out) {
+  for (;;) {
+    const ssize_t n = ::read(fd_, out.data(), out.size());
+    if (n >= 0) return static_cast<size_t>(n);
+    if (errno != EINTR) return os_error(errno);
+  }
+}
+
 Status InputFile::expect_end() {
   uint8_t more;
   for (;;) {
@@ -65,9 +74,22 @@ Status InputFile::read_all(std::span<uint8_t> out) {
 
 Result<std::vector<uint8_t>> read_whole_file(const std::string& path, uint64_t max_bytes) {
   ORNIX_ASSIGN_OR_RETURN(InputFile file, InputFile::open(path));
-  if (file.size() > max_bytes) return Error("the file holds more than " + std::to_string(max_bytes) + " bytes");
-  std::vector<uint8_t> out(static_cast<size_t>(file.size()));
-  ORNIX_TRY(file.read_all(out));
+  const auto too_large = [&] { return Error("the file holds more than " + std::to_string(max_bytes) + " bytes"); };
+  if (file.size() > max_bytes) return too_large();
+  // One byte past the limit is room enough to tell that the content goes beyond it.
+  const uint64_t room = max_bytes + 1;
+  std::vector<uint8_t> out(static_cast<size_t>(std::min(room, std::max<uint64_t>(file.size() + 1, 4096))));
+  size_t filled = 0;
+  for (;;) {
+    if (filled == out.size()) {
+      if (filled == room) return too_large();
+      out.resize(static_cast<size_t>(std::min<uint64_t>(room, uint64_t{2} * out.size())));
+    }
+    ORNIX_ASSIGN_OR_RETURN(const size_t n, file.read_some(std::span(out).subspan(filled)));
+    if (n == 0) break;
+    filled += n;
+  }
+  out.resize(filled);
   return out;
 }
 
