@@ -31,14 +31,43 @@ size_t sequence_length(unsigned char lead) {
   return 4;
 }
 
+// Every occurrence of `secret` in `text` (when not empty) replaced by `mask`.
+std::string replaced(std::string_view text, std::string_view secret, std::string_view mask) {
+  if (secret.empty()) return std::string(text);
+  std::string out;
+  for (size_t at = 0;;) {
+    const size_t found = text.find(secret, at);
+    if (found == std::string_view::npos) return out.append(text.substr(at));
+    out.append(text.substr(at, found - at)).append(mask);
+    at = found + secret.size();
+  }
+}
+
 // The safe form of a peer's text, in double quotes with quotes and backslashes escaped when
 // `quoted`: the escaped characters fill at most `max_bytes`, and a note tells what was cut.
-std::string escaped_peer_text(std::string_view text, size_t max_bytes, bool quoted) {
+// Each occurrence of `secret` (when not empty) is shown as `mask`, once: the mask is written
+// as it is and never searched again. Only a secret with a backslash can be spelled out by
+// the escapes of other characters (a key a\nb, with a backslash, by "a", a line feed and
+// "b"); for such a secret the escaped text between masks is searched once more.
+std::string escaped_peer_text(std::string_view text, size_t max_bytes, bool quoted, std::string_view secret = {},
+                              std::string_view mask = {}) {
   const std::string whole = utf8_lossy(text);
+  const std::string_view spelled = secret.find('\\') == std::string_view::npos ? std::string_view() : secret;
   std::string out = quoted ? "\"" : "";
   const size_t limit = out.size() + max_bytes;
+  size_t used = out.size();
+  std::string run;  // escaped text since the last mask
   size_t i = 0;
   while (i < whole.size()) {
+    if (!secret.empty() && whole.compare(i, secret.size(), secret) == 0) {
+      if (used + mask.size() > limit) break;
+      out += replaced(run, spelled, mask);
+      run.clear();
+      out += mask;
+      used += mask.size();
+      i += secret.size();
+      continue;
+    }
     const auto lead = static_cast<unsigned char>(whole[i]);
     const size_t n = sequence_length(lead);
     std::string piece;
@@ -50,10 +79,12 @@ std::string escaped_peer_text(std::string_view text, size_t max_bytes, bool quot
       piece = {'\\', static_cast<char>(lead)};
     else
       piece = whole.substr(i, n);
-    if (out.size() + piece.size() > limit) break;
-    out += piece;
+    if (used + piece.size() > limit) break;
+    run += piece;
+    used += piece.size();
     i += n;
   }
+  out += replaced(run, spelled, mask);
   if (quoted) out += '"';
   if (i < whole.size()) out += " [" + std::to_string(whole.size() - i) + " more bytes cut]";
   return out;
@@ -83,6 +114,11 @@ std::string printable_text(std::string_view text, size_t max_bytes) {
 
 std::string printable_quoted(std::string_view text, size_t max_bytes) {
   return escaped_peer_text(text, max_bytes, true);
+}
+
+std::string printable_text_masking(std::string_view text, std::string_view secret, std::string_view mask,
+                                   size_t max_bytes) {
+  return escaped_peer_text(text, max_bytes, false, secret, mask);
 }
 
 }  // namespace ornix

@@ -20,6 +20,12 @@ std::string printable_text(std::string_view text, size_t max_bytes);
 // note of what was cut follows the closing quote.
 std::string printable_quoted(std::string_view text, size_t max_bytes);
 
+// printable_text with each occurrence of `secret` (when not empty) in `text` shown as `mask`,
+// once: the mask is never searched again, so a secret that occurs inside the mask text is not
+// masked twice. A secret with a backslash is also masked where escapes spell it out.
+std::string printable_text_masking(std::string_view text, std::string_view secret, std::string_view mask,
+                                   size_t max_bytes);
+
 // How much of a peer's text an error message keeps.
 inline constexpr size_t kMaxPeerTextBytes = 512;
 

@@ -57,5 +57,35 @@ TEST(DebugText, PrintableQuotedIsTheDebugFormMadeSafeAndCut) {
   }
 }
 
+// Each occurrence of the secret shows as the mask once; the mask itself is never searched,
+// whatever letters the secret shares with it.
+TEST(DebugText, PrintableTextMaskingShowsEachOccurrenceOnce) {
+  struct Case {
+    std::string name;
+    std::string secret;
+    std::string text;
+    size_t max;
+    std::string want;
+  };
+  const std::string mask = "[api key]";
+  const Case cases[] = {
+      {"one-letter secret", "a", "abc", 100, "[api key]bc"},
+      {"one-letter secret, many times", "a", "banana", 100, "b[api key]n[api key]n[api key]"},
+      {"secret inside the mask text", "pi k", "api key", 100, "a[api key]ey"},
+      {"secret equal to the mask", "[api key]", "x[api key]y", 100, "x[api key]y"},
+      {"secret next to escapes", "b", "\x1b" "b\n", 100, "\\u{1b}[api key]\\n"},
+      {"escapes keep their letters", "1", "\x01\x1b", 100, "\\u{1}\\u{1b}"},
+      {"secret with a backslash spelled out by an escape", "a\\nb", "a\nb", 100, "[api key]"},
+      {"secret with a backslash as sent", "a\\nb", "xa\\nby", 100, "x[api key]y"},
+      {"no secret", "", "a\x07", 100, "a\\u{7}"},
+      {"cut after the mask", "k", "k" + std::string(600, 'x'), 12, "[api key]xxx [597 more bytes cut]"},
+      {"cut before a mask that does not fit", "k", "abk", 5, "ab [1 more bytes cut]"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(printable_text_masking(c.text, c.secret, mask, c.max), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace ornix

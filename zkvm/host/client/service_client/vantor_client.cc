@@ -23,24 +23,10 @@ std::span<const uint8_t> text_bytes(const std::string& text) {
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
 
-// `text` with every occurrence of `secret` (when not empty) replaced by the mask.
-std::string masked(std::string_view text, std::string_view secret) {
-  if (secret.empty()) return std::string(text);
-  std::string out;
-  for (size_t at = 0;;) {
-    const size_t found = text.find(secret, at);
-    if (found == std::string_view::npos) return out.append(text.substr(at));
-    out.append(text.substr(at, found - at)).append(kMaskedApiKey);
-    at = found + secret.size();
-  }
-}
-
 }  // namespace
 
 std::string VantorClient::peer_text(std::string_view text) const {
-  // Masked before escaping, where the key appears as it was sent, and after, in case the
-  // escapes spelled it out.
-  return masked(printable_text(masked(text, api_key_), kMaxPeerTextBytes), api_key_);
+  return printable_text_masking(text, api_key_, kMaskedApiKey, kMaxPeerTextBytes);
 }
 
 SdkErr VantorClient::server_error(const HttpReply& reply) const {
