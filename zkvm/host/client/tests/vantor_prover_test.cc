@@ -57,6 +57,11 @@ InnerReceipt<Unknown> succinct_assumption(uint32_t tag) {
 const char kDone[] =
     R"({"status":"SUCCEEDED","receipt_url":"{base}/download/receipt","stats":{"segments":2,"total_cycles":300,"cycles":250}})";
 
+// The claim a fake receipt of fake_receipt() carries.
+const ReceiptClaim& expected_claim_of(const Receipt& fake) {
+  return *std::get<FakeReceipt<ReceiptClaim>>(fake.inner.kind).claim.value_if();
+}
+
 class VantorProve : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -276,40 +281,57 @@ TEST_F(VantorProve, SuccinctAsksForNoConversion) {
   EXPECT_EQ(count("POST /snark/create"), 0u);
 }
 
-// The conversion runs its whole flow; the Groth16 receipt it downloads is then checked, and
-// the default context carries no Groth16 key, so the call fails on that check.
+// The conversion runs its whole flow; the Groth16 receipt it downloads is then checked: the
+// default context carries no Groth16 key, so a Groth16 receipt fails that check, and a receipt
+// that passes it (a fake one, in dev mode) is taken only when it proves the session's claim.
 TEST_F(VantorProve, Groth16Conversion) {
   opts_.receipt_kind = ReceiptKind::Groth16;
   Receipt groth16;
   groth16.inner.kind = Groth16Receipt<ReceiptClaim>{
       {1, 2, 3}, MaybePruned<ReceiptClaim>::from_value(expected_claim(image_id_, journal_)), Digest::zero()};
   groth16.journal.bytes = journal_;
+  const Receipt other_journal = fake_receipt(image_id_, std::vector<uint8_t>(32, 0xAB));
+  const Receipt other_image = fake_receipt(sha256_hash_bytes(bytes_of("another program")), journal_);
+  const std::string refused = "failed to verify Groth16Receipt returned by Vantor: ";
+  const auto another_claim = [&](const Receipt& served) {
+    return refused + "its claim digest " + digest_of(expected_claim_of(served)).to_hex() +
+           " is not the session receipt's claim digest " + digest_of(expected_claim(image_id_, journal_)).to_hex();
+  };
+  const std::vector<std::string> converted = {R"({"status":"RUNNING"})",
+                                              R"({"status":"SUCCEEDED","output":"{base}/download/groth16"})"};
   struct Case {
     const char* name;
     std::vector<std::string> statuses;
-    std::string error;
+    std::string error;  // a prefix of it; empty: the served receipt is returned
     size_t status_requests;
     bool downloaded;
+    const Receipt* served;
   };
   const Case cases[] = {
-      {"converted-then-checked",
-       {R"({"status":"RUNNING"})", R"({"status":"SUCCEEDED","output":"{base}/download/groth16"})"},
-       "failed to verify Groth16Receipt returned by Vantor: ", 2, true},
+      {"converted-then-checked", converted, refused, 2, true, &groth16},
+      {"converted-for-the-session-claim", converted, "", 2, true, &receipt_},
+      {"converted-for-another-journal", converted, another_claim(other_journal), 2, true, &other_journal},
+      {"converted-for-another-image", converted, another_claim(other_image), 2, true, &other_image},
       {"conversion-failed", {R"({"status":"FAILED","error_msg":"no prover"})"},
-       "Vantor prover workflow [snark-1] exited: FAILED err: no prover", 1, false},
+       "Vantor prover workflow [snark-1] exited: FAILED err: no prover", 1, false, &groth16},
       {"conversion-failed-silently", {R"({"status":"ABORTED"})"},
-       "Vantor prover workflow [snark-1] exited: ABORTED err: Vantor workflow missing error_msg", 1, false},
+       "Vantor prover workflow [snark-1] exited: ABORTED err: Vantor workflow missing error_msg", 1, false, &groth16},
       {"no-output", {R"({"status":"SUCCEEDED"})"},
-       "Vantor prover workflow [snark-1] reported success, but provided no receipt", 1, false},
+       "Vantor prover workflow [snark-1] reported success, but provided no receipt", 1, false, &groth16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     reset_service();
-    service_->set_download("groth16", text(serialize_receipt(groth16)));
+    service_->set_download("groth16", text(serialize_receipt(*c.served)));
     service_->script_snark_statuses(c.statuses);
     auto got = prove(env());
-    ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().to_string().substr(0, c.error.size()), c.error) << got.error().to_string();
+    if (c.error.empty()) {
+      ASSERT_TRUE(got.ok()) << got.error().to_string();
+      EXPECT_EQ(got->receipt, *c.served);
+    } else {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error().to_string().substr(0, c.error.size()), c.error) << got.error().to_string();
+    }
     EXPECT_EQ(count("POST /snark/create"), 1u);
     EXPECT_EQ(count("GET /snark/status/snark-1"), c.status_requests);
     EXPECT_EQ(count("GET /download/groth16"), c.downloaded ? 1u : 0u);

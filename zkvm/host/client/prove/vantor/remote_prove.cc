@@ -7,6 +7,7 @@
 
 #include "binfmt/program_binary.h"
 #include "common/utf8.h"
+#include "zkvm/claim/claim_digest.h"
 #include "zkvm/codec/receipt_bytes.h"
 #include "zkvm/host/client/prove/vantor/vantor_prover.h"
 #include "zkvm/host/client/service_client/client_config.h"
@@ -80,6 +81,13 @@ Result<std::vector<std::string>> upload_assumptions(const VantorClient& client, 
   return ids;
 }
 
+// The digest of a receipt's claim (a composite receipt's as its segments give it).
+Result<Digest> claim_digest_of(const Receipt& receipt) {
+  auto claim = inner_claim(receipt.inner);
+  if (!claim) return claim.error().to_error();
+  return digest_of(*claim);
+}
+
 SessionStats stats_of(const vantor_api::SessionStats& s) {
   SessionStats out;
   out.segments = s.segments;
@@ -140,8 +148,17 @@ Result<ProveInfo> VantorProver::prove_with_ctx(ExecutorEnv env, const VerifierCo
                  "] reported success, but provided no receipt");
   ORNIX_ASSIGN_OR_RETURN(const std::vector<uint8_t> groth16_bytes, lift(client.download_url(*snark.output)));
   ORNIX_ASSIGN_OR_RETURN(Receipt groth16, decode_downloaded(groth16_bytes));
-  if (VerifyStatus g = verify_receipt_integrity(groth16, ctx); !g)
-    return Error(g.error().message()).with_context("failed to verify Groth16Receipt returned by Vantor");
+  const char* const refused = "failed to verify Groth16Receipt returned by Vantor";
+  if (VerifyStatus g = verify_receipt_integrity(groth16, ctx); !g) return Error(g.error().message()).with_context(refused);
+  // The conversion must prove the claim of the receipt checked above: a receipt that proves
+  // another claim (another pre-state or journal) is not this session's proof, however well
+  // it checks on its own.
+  ORNIX_ASSIGN_OR_RETURN(const Digest session_claim, claim_digest_of(info.receipt));
+  ORNIX_ASSIGN_OR_RETURN(const Digest converted_claim, claim_digest_of(groth16));
+  if (converted_claim != session_claim)
+    return Error("its claim digest " + converted_claim.to_hex() + " is not the session receipt's claim digest " +
+                 session_claim.to_hex())
+        .with_context(refused);
   info.receipt = std::move(groth16);
   return info;
 }
