@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
+#include <string>
 
 #include "circuit-rv32im/tests/machine_fixture.h"
 
@@ -221,25 +223,38 @@ TEST(RunLoop, FailingStepAndTheDump) {
   EXPECT_TRUE(dumped.updates[0].dirty_pages.contains(REGISTER_PAGE));
 }
 
-// The segment thread's own failures: an error while the run goes on, and one while dumping.
+// The segment thread's own failures: an error while the run goes on (with and without
+// ORNIX_DUMP_PATH, which names a dump only for a segment whose step failed), and one while
+// dumping.
 TEST(RunLoop, SegmentThreadErrors) {
   REQUIRE_GUEST(g, "loop");
   g->word(kIters, 20000);
   for (bool dump : {false, true}) {
+    SCOPED_TRACE(dump ? "ORNIX_DUMP_PATH set" : "ORNIX_DUMP_PATH unset");
+    if (dump)
+      setenv("ORNIX_DUMP_PATH", "/tmp/some-dump", 1);
+    else
+      unsetenv("ORNIX_DUMP_PATH");
     auto x = std::make_unique<Executor>(g->build(), nullptr, std::nullopt, TraceCallbacks{}, std::nullopt);
     x->memory().reset();
     ASSERT_TRUE(x->resume().ok());
     SegmentWorker worker;
     uint32_t counter = 0;
+    std::optional<std::optional<std::string>> received_dump;
     Status st = run_executor(
-        *x, worker, [](SegmentReceiver& rx) -> Status {
+        *x, worker, [&received_dump](SegmentReceiver& rx) -> Status {
           auto u = rx.recv();
+          if (u) received_dump = u->dump_path;
           return Error("worker failed at segment " + std::to_string(u ? u->index : 99));
         },
         run_params(14), counter);
+    unsetenv("ORNIX_DUMP_PATH");
     ASSERT_FALSE(st.ok());
     EXPECT_EQ(st.error().message(), "worker failed at segment 0");
-    (void)dump;
+    EXPECT_TRUE(st.error().context().empty());
+    // The first segment ends at its limit, not at a failing step: it names no dump.
+    ASSERT_TRUE(received_dump.has_value());
+    EXPECT_EQ(*received_dump, std::nullopt);
   }
   // A failing step whose dump fails: the dump's error is the outer context.
   ImageBuilder b;
