@@ -49,7 +49,9 @@ void refuse_profile_target(const std::string& input_path) {
   refuse_output_target("write receipt", mode.receipt_path, mode.input_path);
   refuse_profile_target(mode.input_path);
   const ProvedInput proved = prove_and_report("prove-file " + mode.input_path, std::move(*input));
-  if (Status s = write_file_replacing(mode.receipt_path, words_to_le_bytes(proved.receipt_words)); !s) {
+  if (Status s = write_file_replacing(mode.receipt_path, words_to_le_bytes(proved.receipt_words),
+                                      OwnershipPolicy::strict);
+      !s) {
     error_line("write receipt failed: " + s.error().to_string());
     exit_host(1);
   }

@@ -7,9 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/replace_file.h"
+
 namespace ornix {
 
-Status check_output_target(const std::string& target, const std::string& input_path) {
+namespace {
+
+// The refusals of an existing regular file that the write would replace without complaint.
+Status check_existing_target(const std::string& target, const std::string& input_path) {
   struct stat at{};
   if (::stat(target.c_str(), &at) != 0 || !S_ISREG(at.st_mode)) return {};
   struct stat input{};
@@ -22,6 +27,13 @@ Status check_output_target(const std::string& target, const std::string& input_p
   if (::geteuid() == 0 && (at.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
     return Error("the target is not writable: it has no write permission bit");
   return {};
+}
+
+}  // namespace
+
+Status check_output_target(const std::string& target, const std::string& input_path) {
+  ORNIX_TRY(check_existing_target(target, input_path));
+  return check_file_replaceable(target, OwnershipPolicy::strict);
 }
 
 }  // namespace ornix

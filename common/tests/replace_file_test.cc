@@ -1,5 +1,6 @@
 #include "common/replace_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <signal.h>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -255,6 +257,58 @@ TEST_F(ReplaceFile, CheckAgreesWithTheWrite) {
   }
 }
 
+// A link under /proc for an open descriptor leads the kernel to the open file itself, which its
+// text ("pipe:[N]", "/path (deleted)") may not name: what the kernel reaches decides. A pipe or
+// a socket is refused as not a regular file, a deleted file as a target the write cannot name
+// (by the text, a file "out (deleted)" would be made), and nothing is made anywhere; a file the
+// text does name is replaced. The check gives the write's answer.
+TEST_F(ReplaceFile, LinksToOpenDescriptors) {
+  const std::string not_regular = "the target exists and is not a regular file";
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe2(pipe_fds, O_CLOEXEC), 0);
+  int socket_fds[2];
+  ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, socket_fds), 0);
+  const std::string deleted_path = dir_ + "/deleted";
+  const int deleted = ::open(deleted_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(deleted, 0);
+  ASSERT_EQ(::unlink(deleted_path.c_str()), 0);
+  const std::string kept_path = dir_ + "/kept";
+  const int kept = ::open(kept_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+  ASSERT_GE(kept, 0);
+  const std::string fd = "/proc/self/fd/";
+  const std::string link_to_pipe = dir_ + "/link-to-pipe";
+  ASSERT_EQ(::symlink((fd + std::to_string(pipe_fds[1])).c_str(), link_to_pipe.c_str()), 0);
+  const struct {
+    std::string target;
+    std::string error;  // empty: the write succeeds
+  } cases[] = {
+      {fd + std::to_string(pipe_fds[1]), not_regular},
+      {"/dev/fd/" + std::to_string(pipe_fds[0]), not_regular},
+      {link_to_pipe, not_regular},
+      {fd + std::to_string(socket_fds[0]), not_regular},
+      {fd + std::to_string(deleted), "the target is reached through a link whose text does not name it"},
+      {fd + std::to_string(kept), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const Status checked = check_file_replaceable(c.target);
+    const Status written = write_file_replacing(c.target, Bytes{6, 5});
+    if (c.error.empty()) {
+      EXPECT_TRUE(checked.ok()) << checked.error().to_string();
+      EXPECT_TRUE(written.ok()) << written.error().to_string();
+    } else {
+      ASSERT_FALSE(checked.ok());
+      ASSERT_FALSE(written.ok());
+      EXPECT_EQ(checked.error().message(), c.error);
+      EXPECT_EQ(written.error().message(), c.error);
+    }
+  }
+  EXPECT_EQ(read(kept_path), (Bytes{6, 5}));
+  EXPECT_EQ(mode_of(kept_path) & 07777, 0640u);
+  EXPECT_EQ(entries(), (std::vector<std::string>{"kept", "link-to-pipe"}));
+  for (int f : {pipe_fds[0], pipe_fds[1], socket_fds[0], socket_fds[1], deleted, kept}) ::close(f);
+}
+
 // A set with a target that would be refused is not written at all; the error names the target.
 TEST_F(ReplaceFile, SetWithARefusedTargetWritesNothing) {
   write(dir_ + "/a", "old", 0644);
@@ -343,11 +397,17 @@ TEST_F(ReplaceFileDeathTest, WriterEndedWhileWritingLeavesNoTemporary) {
 }
 
 // A replaced file keeps its owner and group, so that whoever could read it still can; a writer
-// who may not give them to the new file fails and leaves the old one. Files are given to
-// nobody (65534), so this needs root; each write runs in a child, as root or as nobody.
+// who may not give them to the new file fails and leaves the old one. Under the policy for
+// build outputs, a writer who owns the file but is not in its group gives the new file its own
+// group instead; another's file is still refused. The check made before the write gives the
+// write's answer, also where it is foretold (no unnamed file to try it on), and in a directory
+// that passes its group on. Files are given to nobody (65534), so this needs root; each write
+// runs in a child, as root or as nobody (in no group but nobody's).
 TEST_F(ReplaceFileDeathTest, ReplacedFileKeepsItsOwnerAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
   constexpr uid_t kNobody = 65534;
+  constexpr auto kStrict = OwnershipPolicy::strict;
+  constexpr auto kGroupMayChange = OwnershipPolicy::owner_may_change_group;
   const std::string refused = "cannot give the new file the owner and group of the file it replaces: " +
                               std::string(std::strerror(EPERM));
   const struct {
@@ -358,6 +418,10 @@ TEST_F(ReplaceFileDeathTest, ReplacedFileKeepsItsOwnerAndGroup) {
     bool as_nobody;
     bool named;  // unnamed files refused
     std::string error;  // empty: the write succeeds
+    OwnershipPolicy policy = kStrict;
+    std::optional<gid_t> gid_after = std::nullopt;  // the new group, where the write changes it
+    bool as_set = false;  // written through the set's calls
+    bool setgid_dir = false;  // the directory (root's group) passes its group to new files
   } cases[] = {
       {"root over nobody's file", kNobody, kNobody, 0640, false, false, ""},
       {"root over nobody's file, named", kNobody, kNobody, 0640, false, true, ""},
@@ -365,30 +429,63 @@ TEST_F(ReplaceFileDeathTest, ReplacedFileKeepsItsOwnerAndGroup) {
       {"nobody over its own file", kNobody, kNobody, 0644, true, false, ""},
       {"nobody over root's writable file", 0, 0, 0666, true, false, refused},
       {"nobody over root's writable file, named", 0, 0, 0666, true, true, refused},
+      {"nobody over its own file of group root", kNobody, 0, 0640, true, false, refused},
+      {"nobody over its own file of group root, named", kNobody, 0, 0640, true, true, refused},
+      {"nobody over its own file of group root, as a set", kNobody, 0, 0640, true, false, refused, kStrict,
+       std::nullopt, true},
+      {"nobody over its own file of group root, group may change", kNobody, 0, 0750, true, false, "",
+       kGroupMayChange, kNobody},
+      {"nobody over its own file of group root, group may change, named", kNobody, 0, 0750, true, true, "",
+       kGroupMayChange, kNobody},
+      {"nobody over its own file of group root, group may change, as a set", kNobody, 0, 0750, true, false, "",
+       kGroupMayChange, kNobody, true},
+      {"nobody over root's writable file, group may change", 0, 0, 0666, true, false, refused, kGroupMayChange},
+      {"nobody over root's writable file, group may change, named", 0, 0, 0666, true, true, refused,
+       kGroupMayChange},
+      {"nobody over its own file of group root in a directory of group root", kNobody, 0, 0640, true, false, "",
+       kStrict, std::nullopt, false, true},
+      {"nobody over its own file of group root in a directory of group root, named", kNobody, 0, 0640, true, true,
+       "", kStrict, std::nullopt, false, true},
   };
   ASSERT_EQ(::chmod(dir_.c_str(), 0755), 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string dir = dir_ + "/" + std::to_string(&c - cases);
     ASSERT_EQ(::mkdir(dir.c_str(), 0777), 0);
-    ASSERT_EQ(::chmod(dir.c_str(), 0777), 0);
+    ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), c.setgid_dir ? 02777 : 0777), 0);
     const std::string path = dir + "/out";
     write(path, "old", c.mode);
     ASSERT_EQ(::chown(path.c_str(), c.uid, c.gid), 0);
+    // The check and the write, in the child; the exit status tells whether the write succeeded.
+    const auto check_and_write = [&] {
+      const Bytes bytes = {1, 2};
+      const FileContent files[] = {{path, bytes}};
+      const std::string paths[] = {path};
+      const Status checked =
+          c.as_set ? check_files_replaceable(paths, c.policy) : check_file_replaceable(path, c.policy);
+      const Status st =
+          c.as_set ? write_files_replacing(files, c.policy) : write_file_replacing(path, bytes, c.policy);
+      if (checked.ok() != st.ok() || (!st.ok() && checked.error().message() != st.error().message())) {
+        std::fprintf(stderr, "the check (%s) disagrees with the write\n",
+                     checked.ok() ? "passed" : checked.error().to_string().c_str());
+        ::_exit(4);
+      }
+      if (!st.ok()) std::fprintf(stderr, "%s\n", st.error().message().c_str());
+      ::_exit(st.ok() ? 0 : 1);
+    };
     EXPECT_EXIT(
         {
           if (c.named && !testing::refuse_unnamed_files()) ::_exit(2);
           if (c.as_nobody && (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
             ::_exit(3);
-          const Status st = write_file_replacing(path, Bytes{1, 2});
-          if (!st.ok()) std::fprintf(stderr, "%s\n", st.error().message().c_str());
-          ::_exit(st.ok() ? 0 : 1);
+          check_and_write();
         },
         ::testing::ExitedWithCode(c.error.empty() ? 0 : 1), c.error);
     struct stat st{};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, c.uid);
-    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_gid, c.error.empty() ? c.gid_after.value_or(c.gid) : c.gid);
     EXPECT_EQ(st.st_mode & 07777, c.mode);
     EXPECT_EQ(read(path), (c.error.empty() ? Bytes{1, 2} : Bytes{'o', 'l', 'd'}));
     EXPECT_EQ(entries(dir), std::vector<std::string>{"out"});

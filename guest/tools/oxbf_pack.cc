@@ -51,7 +51,10 @@ int main(int argc, char** argv) {
   out.insert(out.end(), user.begin(), user.end());
   out.insert(out.end(), kernel.begin(), kernel.end());
 
-  if (const ornix::Status st = ornix::write_file_replacing(argv[3], out); !st.ok()) {
+  // A build output holds no secret: its owner may rewrite it whatever its group.
+  if (const ornix::Status st =
+          ornix::write_file_replacing(argv[3], out, ornix::OwnershipPolicy::owner_may_change_group);
+      !st.ok()) {
     std::fprintf(stderr, "cannot write %s: %s\n", argv[3], st.error().to_string().c_str());
     return 1;
   }

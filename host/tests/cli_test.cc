@@ -83,7 +83,8 @@ constexpr bool kAddressLimitsApply = true;
 // files (merged into one when asked); standard input is /dev/null; `closed` descriptors are
 // closed in the child. A run past its time limit is killed and fails the test.
 Outcome run_ornix(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& dir,
-                  bool merge = false, const std::vector<int>& closed = {}, int stdout_fd = -1, Limits limits = {}) {
+                  bool merge = false, const std::vector<int>& closed = {}, int stdout_fd = -1, Limits limits = {},
+                  const std::vector<std::string>& runner = {}) {
   const fs::path out_path = dir / "stdout.txt";
   const fs::path err_path = dir / "stderr.txt";
   posix_spawn_file_actions_t actions;
@@ -100,9 +101,11 @@ Outcome run_ornix(const std::vector<std::string>& args, const std::vector<std::s
   for (int fd : closed) posix_spawn_file_actions_addclose(&actions, fd);
 
   // A limit is set by a shell that then becomes the executable.
-  std::vector<std::string> argv_s;
+  // `runner`: a program that runs the rest of the line (as another user, say).
+  std::vector<std::string> argv_s = runner;
   if (limits.address_space_mb != 0)
-    argv_s = {"/bin/sh", "-c", "ulimit -v \"$0\" && exec \"$@\"", std::to_string(limits.address_space_mb * 1024)};
+    argv_s.insert(argv_s.end(), {"/bin/sh", "-c", "ulimit -v \"$0\" && exec \"$@\"",
+                                 std::to_string(limits.address_space_mb * 1024)});
   argv_s.push_back(ORNIX_EXE);
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -391,6 +394,8 @@ TEST_F(HostCli, ProverChoice) {
 }
 
 TEST_F(HostCli, ProveFile) {
+  const std::string proc_version = slurp("/proc/version");
+  ASSERT_FALSE(proc_version.empty());
   const Case cases[] = {
       {"writes-receipt",
        {"prove-file", "{input}", "{dir}/out.receipt"},
@@ -402,30 +407,28 @@ TEST_F(HostCli, ProveFile) {
       {"missing-input", {"prove-file", "{dir}/nothing", "{dir}/out"}, {kDev}, 1, {},
        {"read input failed: No such file or directory"}},
       {"input-is-directory", {"prove-file", "{dir}", "{dir}/out"}, {kDev}, 1, {}, {"read input failed: Is a directory"}},
-      // The whole report comes first, then the write failure.
-      {"output-dir-missing",
-       {"prove-file", "{input}", "{dir}/no/such/out.receipt"},
-       {kDev},
-       1,
-       with(report("prove-file {input}", 23, "{hgood}"), {"write receipt failed: No such file or directory"}),
-       {},
-       {},
-       true},
-      {"output-is-directory", {"prove-file", "{input}", "{dir}"}, {kDev}, 1,
-       report("prove-file {input}", 23, "{hgood}"), {"write receipt failed: "}},
+      // A target the write would refuse is refused before the proof, with the write's reason:
+      // no report.
+      {"output-dir-missing", {"prove-file", "{input}", "{dir}/no/such/out.receipt"}, {kDev}, 1, {},
+       {"write receipt refused: No such file or directory"}},
+      {"output-is-directory", {"prove-file", "{input}", "{dir}"}, {kDev}, 1, {},
+       {"write receipt refused: Is a directory"}},
       {"empty-input", {"prove-file", "{root}/empty.txt", "{dir}/out.receipt"}, {kDev}, 0,
        with(report("prove-file {root}/empty.txt", 0, sha256_hex("")), {"receipt_written: {dir}/out.receipt"})},
+      // A file of /proc reports the size 0 whatever it holds: it is read to its end.
+      {"input-of-proc", {"prove-file", "/proc/version", "{dir}/out.receipt"}, {kDev}, 0,
+       with(report("prove-file /proc/version", proc_version.size(), sha256_hex(proc_version)),
+            {"receipt_written: {dir}/out.receipt"})},
       // Reading a FIFO or a device would block or never end: only regular files are read.
       {"input-is-fifo", {"prove-file", "{root}/fifo", "{dir}/out"}, {kDev}, 1, {},
        {"read input failed: not a regular file"}, {}, false, {20}},
       {"input-is-device", {"prove-file", "/dev/zero", "{dir}/out"}, {kDev}, 1, {},
        {"read input failed: not a regular file"}, {}, false, {20}},
       // What stands at the output path is replaced only when it is a regular file.
-      {"output-is-fifo", {"prove-file", "{input}", "{root}/fifo"}, {kDev}, 1,
-       report("prove-file {input}", 23, "{hgood}"),
-       {"write receipt failed: the target exists and is not a regular file"}, {}, false, {20}},
+      {"output-is-fifo", {"prove-file", "{input}", "{root}/fifo"}, {kDev}, 1, {},
+       {"write receipt refused: the target exists and is not a regular file"}, {}, false, {20}},
       {"profile-to-fifo", {"prove-file", "{input}", "{dir}/out"}, {kDev, "ORNIX_PPROF_OUT={root}/fifo"}, 1, {},
-       {"PROVE FAILED: ", "the target exists and is not a regular file"}, {}, false, {20}},
+       {"write profile refused: the target exists and is not a regular file"}, {}, false, {20}},
       {"output-through-link", {"prove-file", "{input}", "{dir}/link.receipt"}, {kDev}, 0,
        with(report("prove-file {input}", 23, "{hgood}"), {"receipt_written: {dir}/link.receipt"})},
       // A target that is the input itself, or a file this user may not write, is refused
@@ -478,7 +481,98 @@ TEST_F(HostCli, ProveFile) {
   EXPECT_EQ(slurp(root_ / "writes-receipt" / "out.receipt"), slurp(vars_["{good}"]));
   // A failed write leaves no temporary file behind.
   for (const auto& entry : fs::directory_iterator(root_ / "output-is-directory"))
-    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    EXPECT_EQ(entry.path().filename().string().find(".ornix-"), std::string::npos) << entry.path();
+}
+
+// A receipt or profile sent to standard output that is a pipe (`ornix prove-file in /dev/stdout
+// | reader`), by any of the names the system gives it, is refused before the guest runs: the
+// write could only refuse it after the proof. Nothing reaches the reader.
+TEST_F(HostCli, TargetThatIsAPipeBehindStandardOutput) {
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string error;
+  } cases[] = {
+      {"receipt-to-dev-stdout", {"prove-file", "{input}", "/dev/stdout"}, {kDev}, "write receipt refused: "},
+      {"receipt-to-dev-fd", {"prove-file", "{input}", "/dev/fd/1"}, {kDev}, "write receipt refused: "},
+      {"receipt-to-proc-fd", {"prove-file", "{input}", "/proc/self/fd/1"}, {kDev}, "write receipt refused: "},
+      {"profile-to-dev-stdout", {"prove-file", "{input}", "{dir}/out.receipt"}, {kDev, "ORNIX_PPROF_OUT=/dev/stdout"},
+       "write profile refused: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path dir = root_ / c.name;
+    fs::create_directories(dir);
+    vars_["{dir}"] = dir.string();
+    std::vector<std::string> args, env;
+    for (const auto& a : c.args) args.push_back(subst(a));
+    for (const auto& e : c.env) env.push_back(subst(e));
+    int fds[2];
+    ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+    const Outcome run = run_ornix(args, env, dir, false, {}, fds[1]);
+    ::close(fds[1]);
+    std::string piped;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) piped.append(buf, static_cast<size_t>(n));
+    ::close(fds[0]);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(piped, "");
+    EXPECT_NE(run.err.find(c.error + "the target exists and is not a regular file"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(dir / "out.receipt"));
+  }
+}
+
+// Runs the executable as user and group `id`, in no other group (through util-linux's
+// setpriv), with exactly `env`. Needs root.
+Outcome run_ornix_as(uid_t id, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                     const fs::path& dir) {
+  const std::string n = std::to_string(id);
+  return run_ornix(args, env, dir, false, {}, -1, {},
+                   {"/usr/bin/setpriv", "--reuid=" + n, "--regid=" + n, "--clear-groups"});
+}
+
+// A receipt or profile target that this user owns under a group the user is not in cannot get
+// that group back on the new file: it is refused before the guest runs, not after the proof,
+// and the old file stays. The target is given to nobody (65534) under root's group and the run
+// is nobody's, so this needs root.
+TEST_F(HostCli, TargetOfAGroupTheUserCannotGive) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+  constexpr uid_t kNobody = 65534;
+  const fs::path dir = root_ / "target-of-another-group";
+  fs::create_directories(dir);
+  fs::permissions(dir, fs::perms(0777));
+  const fs::path input = dir / "in.txt";
+  spit(input, "the input\n");
+  fs::permissions(input, fs::perms(0644));
+  const fs::path target = dir / "target";
+  spit(target, "old");
+  fs::permissions(target, fs::perms(0664));
+  ASSERT_EQ(::chown(target.c_str(), kNobody, 0), 0);
+  const std::string refused = "cannot give the new file the owner and group of the file it replaces";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    std::string error;
+  } cases[] = {
+      {"receipt", {"prove-file", input.string(), target.string()}, {kDev}, "write receipt refused: " + refused},
+      {"profile", {"prove-file", input.string(), (dir / "out.receipt").string()},
+       {kDev, "ORNIX_PPROF_OUT=" + target.string()}, "write profile refused: " + refused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome run = run_ornix_as(kNobody, c.args, c.env, dir);
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_EQ(run.out.find("journal:"), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(slurp(target), "old");
+  EXPECT_FALSE(fs::exists(dir / "out.receipt"));
+  struct stat st{};
+  ASSERT_EQ(::stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, 0u);
 }
 
 TEST_F(HostCli, VerifyFile) {

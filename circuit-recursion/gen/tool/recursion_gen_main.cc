@@ -33,6 +33,10 @@ struct Table {
   bool identity_only;
 };
 
+// The outputs are build products and hold no secret: their owner may rewrite them whatever
+// their group (a tree built as root and handed over, or shared with a container).
+constexpr OwnershipPolicy kOutputOwnership = OwnershipPolicy::owner_may_change_group;
+
 int cannot_write(const Status& st) {
   std::fprintf(stderr, "ornix-recursion-gen: cannot write %s\n", st.error().to_string().c_str());
   return 1;
@@ -40,7 +44,7 @@ int cannot_write(const Status& st) {
 
 int run(const char* zip_path, const char* ids_path) {
   const std::string outputs[] = {zip_path, ids_path};
-  if (Status st = check_files_replaceable(outputs); !st.ok()) return cannot_write(st);
+  if (Status st = check_files_replaceable(outputs, kOutputOwnership); !st.ok()) return cannot_write(st);
   const auto start = std::chrono::steady_clock::now();
   auto programs = gen::generate_programs();
   if (!programs.ok()) {
@@ -94,7 +98,7 @@ int run(const char* zip_path, const char* ids_path) {
   }
   const std::vector<uint8_t> ids(out.begin(), out.end());
   const FileContent files[] = {{zip_path, zip}, {ids_path, ids}};
-  if (Status st = write_files_replacing(files); !st.ok()) return cannot_write(st);
+  if (Status st = write_files_replacing(files, kOutputOwnership); !st.ok()) return cannot_write(st);
   const double total_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("recursion programs generated in %.2f s; archive of %zu bytes and control ids in %.2f s\n", gen_s,
               zip.size(), total_s);

@@ -27,16 +27,20 @@ std::string read_file(const std::string& path) {
   return s.str();
 }
 
+// The outputs are build products and hold no secret: their owner may rewrite them whatever
+// their group (a tree built as root and handed over, or shared with a container).
+constexpr ornix::OwnershipPolicy kOutputOwnership = ornix::OwnershipPolicy::owner_may_change_group;
+
 // Writes the tables whose files do not hold them yet. The targets are checked before any is
 // read, so that no device or FIFO standing there is read or written.
 ornix::Status write_changed(const std::string& dir, const std::string (&texts)[3]) {
   const std::string paths[] = {dir + "/top_layout_table.cc", dir + "/top_layout_arms.h", dir + "/top_layout.digest"};
-  ORNIX_TRY(ornix::check_files_replaceable(paths));
+  ORNIX_TRY(ornix::check_files_replaceable(paths, kOutputOwnership));
   std::vector<ornix::FileContent> changed;
   for (size_t i = 0; i < 3; ++i)
     if (read_file(paths[i]) != texts[i])
       changed.push_back({paths[i], {reinterpret_cast<const uint8_t*>(texts[i].data()), texts[i].size()}});
-  return ornix::write_files_replacing(changed);
+  return ornix::write_files_replacing(changed, kOutputOwnership);
 }
 
 std::string table(const char* type_and_name, const std::vector<uint16_t>& v) {
