@@ -484,16 +484,19 @@ TEST_F(HostCli, ProveFile) {
     EXPECT_EQ(entry.path().filename().string().find(".ornix-"), std::string::npos) << entry.path();
 }
 
+// A run whose receipt or profile target is refused before the proof, and the error it ends with.
+struct RefusedTargetCase {
+  const char* name;
+  std::vector<std::string> args;
+  std::vector<std::string> env;
+  std::string error;
+};
+
 // A receipt or profile sent to standard output that is a pipe (`ornix prove-file in /dev/stdout
 // | reader`), by any of the names the system gives it, is refused before the guest runs: the
 // write could only refuse it after the proof. Nothing reaches the reader.
 TEST_F(HostCli, TargetThatIsAPipeBehindStandardOutput) {
-  const struct {
-    const char* name;
-    std::vector<std::string> args;
-    std::vector<std::string> env;
-    std::string error;
-  } cases[] = {
+  const RefusedTargetCase cases[] = {
       {"receipt-to-dev-stdout", {"prove-file", "{input}", "/dev/stdout"}, {kDev}, "write receipt refused: "},
       {"receipt-to-dev-fd", {"prove-file", "{input}", "/dev/fd/1"}, {kDev}, "write receipt refused: "},
       {"receipt-to-proc-fd", {"prove-file", "{input}", "/proc/self/fd/1"}, {kDev}, "write receipt refused: "},
@@ -550,12 +553,7 @@ TEST_F(HostCli, TargetOfAGroupTheUserCannotGive) {
   fs::permissions(target, fs::perms(0664));
   ASSERT_EQ(::chown(target.c_str(), kNobody, 0), 0);
   const std::string refused = "cannot give the new file the owner and group of the file it replaces";
-  const struct {
-    const char* name;
-    std::vector<std::string> args;
-    std::vector<std::string> env;
-    std::string error;
-  } cases[] = {
+  const RefusedTargetCase cases[] = {
       {"receipt", {"prove-file", input.string(), target.string()}, {kDev}, "write receipt refused: " + refused},
       {"profile", {"prove-file", input.string(), (dir / "out.receipt").string()},
        {kDev, "ORNIX_PPROF_OUT=" + target.string()}, "write profile refused: " + refused},
